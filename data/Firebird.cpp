@@ -583,6 +583,17 @@ void VerificaAntesDeAnexar(const std::string& banco, bool criacao) {
                         std::to_string(EspacoMinimoPastaMotor >> 20) + " MB). Libere espaço no disco dessa pasta "
                         "(ou aponte FIREBIRD_LOCK para outra) e tente de novo.",
                         Causa::JaExplicada);
+    // A FIREBIRD of the environment is the user's choice; one without the
+    // character sets fails later with an engine text about WIN1252.
+    if (const char* raiz = std::getenv("FIREBIRD"); raiz && *raiz && !PastaConfiguracaoPropria()) {
+        std::error_code e;
+        for (const char* parte : {"intl/libfbintl.so", "intl/fbintl.conf"})
+            if (!std::filesystem::exists(std::filesystem::path(raiz) / parte, e))
+                throw ErroBanco(std::string("A variável de ambiente FIREBIRD aponta para ") + raiz +
+                                    ", onde falta parte da instalação do Firebird (" + parte +
+                                    ", os conjuntos de caracteres). Corrija a variável ou remova-a, e tente de novo.",
+                                Causa::JaExplicada);
+    }
     if (!criacao)
         if (const auto motivo = MotivoNaoArquivoComum(banco); !motivo.empty())
             throw ErroBanco("O banco de dados " + banco + " " + motivo + ", não um arquivo: confira o valor de "
