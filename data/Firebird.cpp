@@ -91,6 +91,11 @@ std::string ConstroiRaizEmbutida(const std::string& travas) {
         fs::remove_all(temporaria, e);
         return {};
     }
+    // Only this user may change what the engine will load, whatever the umask.
+    const auto alheios = fs::perms::group_write | fs::perms::others_write;
+    fs::permissions(temporaria, alheios, fs::perm_options::remove, e);
+    for (const auto& item : fs::recursive_directory_iterator(temporaria, e))
+        if (!item.is_symlink(e)) fs::permissions(item.path(), alheios, fs::perm_options::remove, e);
     if (::rename(temporaria.c_str(), raiz.c_str()) != 0) fs::remove_all(temporaria, e);  // another process was first
     return fs::exists(raiz / "firebird.conf", e) ? raiz.string() : std::string();
 }

@@ -53,7 +53,7 @@ TEST(CamadaFirebirdTest, ValorQueNaoCabeNaColunaEhRecusadoComONomeDela) {
         {1, std::string("12.345"), {"O valor 12.345", "coluna VALOR", "mais casas decimais que as 2"}},
         {2, std::string("0.00001"), {"coluna TAXA", "mais casas decimais que as 4"}},
         {3, std::string("99999999999999999999"), {"coluna QUANTIDADE", "excede o maior"}},
-        {4, std::string("seis c"), {"coluna NOME", "maior que a coluna"}},
+        {4, std::string("um texto longo demais"), {"coluna NOME", "maior que a coluna"}},
         {1, std::string("12.340"), {}},
         {1, std::string("-0.5"), {}},
         {1, std::int64_t{maior / 100}, {}},
