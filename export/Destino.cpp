@@ -45,23 +45,23 @@ bool ArquivoDoPrograma(const std::string& pastaPrograma, const std::string& cami
 std::string MotivoNaoCriavel(const std::string& caminho) {
     const fs::path alvo(caminho);
     const std::string pasta = alvo.has_parent_path() ? alvo.parent_path().string() : std::string(".");
-    const std::string inicio = "Não foi possível criar o arquivo " + caminho + ": ";
+    const std::string inicio = "Não foi possível criar o arquivo " + caminho + " no caminho especificado. ";
     struct stat st {};
     if (::stat(pasta.c_str(), &st) != 0)
-        return inicio + (errno == ENOENT ? "a pasta " + pasta + " não existe" : DescricaoErroSistema(errno)) +
+        return inicio + (errno == ENOENT ? "A pasta " + pasta + " não existe" : "A pasta " + pasta + ": " + DescricaoErroSistema(errno)) +
                ". Informe uma pasta que exista.";
     if (!S_ISDIR(st.st_mode)) return inicio + pasta + " não é uma pasta. Informe uma pasta que exista.";
     if (::access(pasta.c_str(), W_OK | X_OK) != 0)
-        return inicio + "este usuário não pode gravar na pasta " + pasta + " (" + DescricaoErroSistema(errno) +
+        return inicio + "Este usuário não pode gravar na pasta " + pasta + " (" + DescricaoErroSistema(errno) +
                "). Escolha outra pasta, ou peça permissão de gravar nela.";
     long maximo = ::pathconf(pasta.c_str(), _PC_NAME_MAX);
     if (maximo <= 0) maximo = NAME_MAX;
     const std::string nome = alvo.filename().string();
     if (nome.size() + FolgaDoTemporario > static_cast<std::size_t>(maximo))
-        return inicio + "o nome tem " + std::to_string(nome.size()) + " caracteres, e esta pasta aceita nomes de até " +
+        return inicio + "O nome tem " + std::to_string(nome.size()) + " caracteres, e esta pasta aceita nomes de até " +
                std::to_string(static_cast<std::size_t>(maximo) - FolgaDoTemporario) + ". Informe um nome mais curto.";
     if (caminho.size() + FolgaDoTemporario >= PATH_MAX)
-        return inicio + "o caminho é longo demais. Informe um caminho mais curto.";
+        return inicio + "O caminho é longo demais. Informe um caminho mais curto.";
     return {};
 }
 

@@ -41,12 +41,12 @@ TEST(DestinoTest, PastaAusenteSemGravacaoOuNomeLongoDemaisDizemPorque) {
     testes::PastaTemporaria base;
     const std::string ausente = base.Prefixo() + "nao-existe/SINTEGRA.TXT";
     auto motivo = MotivoDestinoRecusado(*dm, ausente);
-    EXPECT_TRUE(Contem(motivo, "Não foi possível criar o arquivo " + ausente)) << motivo;
-    EXPECT_TRUE(Contem(motivo, "a pasta " + base.Prefixo() + "nao-existe não existe")) << motivo;
+    EXPECT_EQ(motivo, "Não foi possível criar o arquivo " + ausente + " no caminho especificado. A pasta " +
+                          base.Prefixo() + "nao-existe não existe. Informe uma pasta que exista.");
 
     const std::string longo = base.Prefixo() + std::string(240, 'A') + ".TXT";
     motivo = MotivoDestinoRecusado(*dm, longo);
-    EXPECT_TRUE(Contem(motivo, "o nome tem 244 caracteres")) << motivo;
+    EXPECT_TRUE(Contem(motivo, "O nome tem 244 caracteres")) << motivo;
     EXPECT_TRUE(Contem(motivo, "Informe um nome mais curto")) << motivo;
 
     // A folder this user cannot write: read-only for a normal user; for
@@ -63,7 +63,7 @@ TEST(DestinoTest, PastaAusenteSemGravacaoOuNomeLongoDemaisDizemPorque) {
     motivo = MotivoDestinoRecusado(*dm, fechada + "/SINTEGRA.TXT");
     if (montada) ::umount2(fechada.c_str(), MNT_DETACH);
     fs::permissions(fechada, fs::perms::owner_all);
-    EXPECT_TRUE(Contem(motivo, "este usuário não pode gravar na pasta " + fechada)) << motivo;
+    EXPECT_TRUE(Contem(motivo, "Este usuário não pode gravar na pasta " + fechada)) << motivo;
 }
 
 }  // namespace
