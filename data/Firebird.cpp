@@ -3,6 +3,7 @@
 #include "Datas.h"
 #include "Plataforma.h"
 #include "Script.h"
+#include "ErroSistema.h"
 
 #include <firebird/Interface.h>
 #include <ibase.h>
@@ -115,7 +116,8 @@ std::string MotivoRaizesNaoPrivadas(const std::string& travas) {
     std::error_code e;
     for (const auto& entrada : fs::directory_iterator(travas, e)) {
         const std::string nome = entrada.path().filename().string();
-        if (nome.rfind("raiz-", 0) != 0) continue;
+        // raiz-nova-*: being built by another process, never read by the engine.
+        if (nome.rfind("raiz-", 0) != 0 || nome.rfind("raiz-nova-", 0) == 0) continue;
         if (auto m = MotivoArquivoNaoPrivado(entrada.path().string()); !m.empty())
             return "contém " + entrada.path().string() + ", que " + m;
         std::error_code e2;
@@ -136,11 +138,12 @@ void RemoveRastrosAbandonados(const std::string& travas) {
     for (const auto& entrada : fs::directory_iterator(travas, e))
         if (entrada.path().filename().string().rfind("fb_trace_", 0) == 0 && entrada.is_regular_file(e))
             rastros.push_back(entrada.path());
-    if (rastros.empty()) return;
-    const auto abertos = ArquivosAbertosEm(travas);
-    const auto base = fs::canonical(travas, e);
-    for (const auto& r : rastros)
-        if (!abertos.count((base / r.filename()).string())) fs::remove(r, e);
+    if (!rastros.empty()) {
+        const auto abertos = ArquivosAbertosEm(travas);
+        const auto base = fs::canonical(travas, e);
+        for (const auto& r : rastros)
+            if (!abertos.count((base / r.filename()).string())) fs::remove(r, e);
+    }
     // Configuration folders half-built by a process that was killed.
     for (const auto& entrada : fs::directory_iterator(travas, e)) {
         const std::string nome = entrada.path().filename().string();
@@ -157,7 +160,7 @@ std::string PreparaPastaMotor(const std::string& travas) {
     struct stat st {};
     if (propria && ::lstat(travas.c_str(), &st) != 0) {
         if (::mkdir(travas.c_str(), 0700) != 0 && errno != EEXIST)
-            return MensagemPasta(travas, "não pôde ser criada (" + std::string(std::strerror(errno)) + ")", false);
+            return MensagemPasta(travas, "não pôde ser criada (" + DescricaoErroSistema(errno) + ")", false);
     }
     if (::stat(travas.c_str(), &st) != 0)
         return MensagemPasta(travas, "não existe", false);
@@ -579,8 +582,11 @@ private:
 // What the embedded engine needs before it may touch a local file: its folder
 // sound and with room, and the database a regular file.
 void VerificaAntesDeAnexar(const std::string& banco, bool criacao) {
-    if (const auto recusa = MotivoPastaMotorRecusada(); !recusa.empty()) throw ErroBanco(recusa, Causa::JaExplicada);
+    // A server is reached with the installed configuration when the folder
+    // was refused (nothing of it was read); a local file needs the folder.
+    const std::string recusa = MotivoPastaMotorRecusada();
     if (!BancoLocal(banco)) return;
+    if (!recusa.empty()) throw ErroBanco(recusa, Causa::JaExplicada);
     const std::string travas = PastaDeTravas();
     if (const auto livre = EspacoLivre(travas); livre && *livre < EspacoMinimoPastaMotor)
         throw ErroBanco("A pasta " + travas + ", onde o motor do banco de dados guarda suas travas, está sem "
