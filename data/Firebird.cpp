@@ -189,8 +189,11 @@ const Motor& Iniciado() {
         const std::string travas = PastaDeTravas();
         m.recusa = PreparaPastaMotor(travas);
         if (m.recusa.empty()) {
+            // Only in a folder of the program's own can every holder of a
+            // trace file be seen; a FIREBIRD_LOCK may be shared with a server.
+            const char* escolhida = std::getenv("FIREBIRD_LOCK");
+            if (!escolhida || !*escolhida) RemoveRastrosAbandonados(travas);
             ::setenv("FIREBIRD_LOCK", travas.c_str(), 0);
-            RemoveRastrosAbandonados(travas);
             if (!std::getenv("FIREBIRD")) {
                 const std::string raiz = ConstroiRaizEmbutida(travas);
                 if (!raiz.empty()) m.raizPropria = ::setenv("FIREBIRD", raiz.c_str(), 0) == 0;
