@@ -256,7 +256,8 @@ TEST_F(ReducaoZTest, NovoComESemMaquinaEscolhida) {
 }
 
 // Each check of Gravar, in its order, with its message, title and focus; the
-// last case passes them all (same day, another printer number).
+// last case passes them all (another day: a printer has one reduction a day,
+// whatever the number typed).
 TEST_F(ReducaoZTest, GravarVerificaNaOrdem) {
     struct Caso {
         const char* serie;
@@ -278,9 +279,9 @@ TEST_F(ReducaoZTest, GravarVerificaNaOrdem) {
         {"MAQ1", "1", "20/03/2010", "3", "2",
          "O Número do PRIMEIRO cupom emitido é maior que o número do ÚLTIMO cupom.", "PRAXO - Sintegra",
          &TFrmReducaoZ::RxDbClcPrimeiroCupom},
-        {"MAQ1", "1", "15/03/2010", "2", "2", "Já existe movimento desta máquina para esta data.",
-         "PRAXO Sintegra", &TFrmReducaoZ::RxDbClcNumero},
-        {"MAQ1", "2", "15/03/2010", "2", "2", nullptr, nullptr, nullptr},
+        {"MAQ1", "2", "15/03/2010", "2", "2", "Já existe movimento desta máquina para esta data.",
+         "PRAXO Sintegra", &TFrmReducaoZ::DbdtEdtData},
+        {"MAQ1", "2", "20/03/2010", "2", "2", nullptr, nullptr, nullptr},
     };
     Confirma();
     EscolheMaquina("MAQ1");
@@ -302,7 +303,7 @@ TEST_F(ReducaoZTest, GravarVerificaNaOrdem) {
             Clica(j->BitBtn2);
         } else {
             EXPECT_TRUE(mensagens.mostradas.empty()) << mensagens.Ultima().toStdString();
-            EXPECT_EQ(Reducoes().back(), "2 15/03/2010 MAQ1 2 2 2 0 0 0 0 1");
+            EXPECT_EQ(Reducoes().back(), "2 20/03/2010 MAQ1 2 2 2 0 0 0 0 1");
             EXPECT_EQ(j->PgCntrlPrincipal->currentWidget(), j->TbShtConsulta);
             EXPECT_EQ(Grade(j->RxDBGrid1).size(), 2u);  // the list is reloaded
         }
@@ -481,14 +482,14 @@ TEST_F(ReducaoZTest, EditarGravaValoresEAliquotasDeUmaVez) {
     EXPECT_EQ(j->PgCntrlPrincipal->currentWidget(), j->TbShtDetalhes);
     EXPECT_EQ(j->RxDbClcEdtVendaBruta->text(), "35,00");
     EXPECT_EQ(j->RxClcEdtVendaLiquida->text(), "35,00");
-    j->RxDbClcEdtVendaBruta->setText("37,00");
+    j->RxDbClcEdtVendaBruta->setText("32,00");
     j->RxDBGrid2->setCurrentIndex(j->RxDBGrid2->model()->index(1, 0));  // F
     Clica(j->SpeedButton1);
     IncluiAliquota("CANC", "2,00");
     EXPECT_EQ(j->RxClcEdtVendaLiquida->text(), "28,00");
     Clica(j->BitBtn1);
     ASSERT_TRUE(mensagens.mostradas.empty()) << mensagens.Ultima().toStdString();
-    EXPECT_EQ(Reducoes(), (std::vector<std::string>{"1 15/03/2010 MAQ1 1 999 1000 10 1 37 1000 1"}));
+    EXPECT_EQ(Reducoes(), (std::vector<std::string>{"1 15/03/2010 MAQ1 1 999 1000 10 1 32 1000 1"}));
     EXPECT_EQ(Aliquotas(), (std::vector<std::string>{"1 1 1700 30", "1 3 CANC 2"}));
 }
 
@@ -540,10 +541,11 @@ TEST_F(ReducaoZTest, GravacaoQueFalhaNoMeioNaoGuardaNada) {
 
     j->RxDBGrid2->setCurrentIndex(j->RxDBGrid2->model()->index(1, 0));
     Clica(j->SpeedButton1);
+    j->RxDbClcEdtVendaBruta->setText("10,00");  // the sum of the rate rows left
     mensagens.mostradas.clear();
     Clica(j->BitBtn1);
     ASSERT_TRUE(mensagens.mostradas.empty()) << mensagens.Ultima().toStdString();
-    EXPECT_EQ(Reducoes().back(), "2 16/03/2010 MAQ2 2 0 0 0 0 12 0 1");
+    EXPECT_EQ(Reducoes().back(), "2 16/03/2010 MAQ2 2 0 0 0 0 10 0 1");
     EXPECT_EQ(Aliquotas().back(), "2 3 1700 10");
 }
 
@@ -567,10 +569,11 @@ TEST_F(ReducaoZTest, ExcluirPerguntaERemoveComAsAliquotas) {
     EXPECT_TRUE(Aliquotas().empty());
     EXPECT_TRUE(Grade(j->RxDBGrid1).empty());
 
-    // With nothing in the list there is nothing to delete.
+    // With nothing in the list there is nothing to delete: said before asking.
     Clica(j->BitBtn8);
-    EXPECT_EQ(mensagens.mostradas.size(), 4u);
-    EXPECT_EQ(mensagens.mostradas.back().icone, QMessageBox::Critical);
+    EXPECT_EQ(mensagens.mostradas.size(), 3u);
+    EXPECT_EQ(mensagens.mostradas.back().icone, QMessageBox::Information);
+    EXPECT_EQ(mensagens.Ultima(), QString::fromUtf8("Não há redução Z a excluir."));
 }
 
 // Enter moves to the next control as Tab does.
@@ -634,6 +637,7 @@ TEST_F(ReducaoZTest, GravarDuranteUmaExportacao) {
     Confirma();
     EscolheMaquina("MAQ2");
     NovaReducao("MAQ2", "2", "16/03/2010");
+    j->RxDbClcEdtVendaBruta->setText("10,00");
     IncluiAliquota("1700", "10,00");
     Clica(j->BitBtn1);  // the run is held: were the store to wait for it, this would never return
     EXPECT_TRUE(mensagens.mostradas.empty()) << mensagens.Ultima().toStdString();
