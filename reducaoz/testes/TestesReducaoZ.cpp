@@ -14,6 +14,7 @@
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 #include <condition_variable>
 #include <mutex>
@@ -596,6 +597,214 @@ TEST_F(ReducaoZTest, ValoresNoPadraoBrasileiro) {
     EXPECT_TRUE(TFrmReducaoZ::LeValor("1.234,56", v));
     EXPECT_DOUBLE_EQ(v, 1234.56);
     EXPECT_FALSE(TFrmReducaoZ::LeValor("12x", v));
+}
+
+// ---------------------------------------------------------------- what is typed is what is stored
+
+// A number too large for its field is neither wrapped on screen nor stored:
+// Gravar names the field and its limit.
+TEST_F(ReducaoZTest, NumeroGrandeDemaisRecusadoSemVirarOutro) {
+    Confirma();
+    EscolheMaquina("MAQ2");
+    NovaReducao("MAQ2", "2", "16/03/2010");
+    j->RxDbClcEdtVendaBruta->setFocus();
+    j->RxDbClcEdtVendaBruta->setText("99999999999999999999");
+    emit j->RxDbClcEdtVendaBruta->editingFinished();  // leaving the field
+    EXPECT_EQ(j->RxDbClcEdtVendaBruta->text(), "99999999999999999999");
+    Clica(j->BitBtn1);
+    ASSERT_EQ(mensagens.mostradas.size(), 1u);
+    EXPECT_EQ(mensagens.Ultima(), QString::fromUtf8("O campo Venda Bruta aceita no máximo 9.999.999.999.999,99."));
+    EXPECT_EQ(Foco(), j->RxDbClcEdtVendaBruta);
+    EXPECT_EQ(Reducoes().size(), 1u);
+}
+
+// Brazilian forms: the point groups thousands, the comma separates the cents;
+// a rate typed as a percentage goes into the file as four digits.
+TEST_F(ReducaoZTest, NumerosNaFormaBrasileira) {
+    Confirma();
+    EscolheMaquina("MAQ2");
+    NovaReducao("MAQ2", "2", "16/03/2010");
+    j->RxDbClcEdtVendaBruta->setFocus();
+    j->RxDbClcEdtVendaBruta->setText("152.340");
+    emit j->RxDbClcEdtVendaBruta->editingFinished();
+    EXPECT_EQ(j->RxDbClcEdtVendaBruta->text(), "152.340,00");
+    j->RxDbClcEdtGrandeTotal->setText("1.234,5");
+    IncluiAliquota("17,00", "152.000");
+    IncluiAliquota("7,5", "340");
+    EXPECT_EQ(Grade(j->RxDBGrid2), (std::vector<QString>{"1700|152.000,00", "0750|340,00"}));
+    for (const char* valor : {"1e20", "nan", "0,005"}) {
+        SCOPED_TRACE(valor);
+        mensagens.mostradas.clear();
+        IncluiAliquota("F", valor);
+        ASSERT_EQ(mensagens.mostradas.size(), 1u);
+        EXPECT_EQ(Foco(), j->RxClcEdtValor);
+    }
+    EXPECT_EQ(j->RxDBGrid2->model()->rowCount(), 2);
+    mensagens.mostradas.clear();
+    Clica(j->BitBtn1);
+    ASSERT_TRUE(mensagens.mostradas.empty()) << mensagens.Ultima().toStdString();
+    EXPECT_EQ(Reducoes().back(), "2 16/03/2010 MAQ2 2 0 0 0 0 152340 1234.5 1");
+    EXPECT_EQ(Aliquotas().back(), "2 4 0750 340");
+}
+
+// The date falls in the confirmed month; coupon numbers that a lookup of
+// another day filled in go when the date changes.
+TEST_F(ReducaoZTest, DataDoMesConfirmadoECuponsDoDia) {
+    Confirma();
+    EscolheMaquina("MAQ1");
+    NovaReducao("MAQ1", "2", "15/03/2010");
+    SaiDaData();
+    EXPECT_EQ(j->RxDbClcPrimeiroCupom->text(), "999");
+    j->DbdtEdtData->setText("17/04/2010");
+    SaiDaData();  // MAQ1 sold on 1 April, not on the 17th
+    EXPECT_EQ(j->RxDbClcPrimeiroCupom->text(), "0");
+    EXPECT_EQ(j->RxDbclcEdtUltimoCupom->text(), "0");
+    Clica(j->BitBtn1);
+    ASSERT_EQ(mensagens.mostradas.size(), 1u);
+    EXPECT_TRUE(mensagens.Ultima().contains(QString::fromUtf8("Março de 2010"))) << mensagens.Ultima().toStdString();
+    EXPECT_EQ(Foco(), j->DbdtEdtData);
+    EXPECT_EQ(Reducoes().size(), 1u);
+}
+
+// A hurried Novo + Gravar on a day that has its reduction: the number 0 is
+// refused, and any other number (or the serial in lower case) is a duplicate.
+TEST_F(ReducaoZTest, NovoEGravarApressadosNaoRepetemODia) {
+    Confirma();
+    EscolheMaquina("MAQ1");
+    Clica(j->BitBtn3);
+    j->DbdtEdtData->setText("15/03/2010");
+    Clica(j->BitBtn1);
+    EXPECT_EQ(mensagens.Ultima(), QString::fromUtf8("O Número do ECF deve ser de 1 a 999."));
+    EXPECT_EQ(Foco(), j->RxDbClcNumero);
+    j->RxDbClcNumero->setText("5");
+    j->RxDbCbEdtNumeroSerie->setText(" maq1");
+    Clica(j->BitBtn1);
+    EXPECT_EQ(mensagens.Ultima(), QString::fromUtf8("Já existe movimento desta máquina para esta data."));
+    EXPECT_EQ(Reducoes().size(), 1u);
+}
+
+// A gross sale other than the sum of its rate rows is stored only when the
+// user says so.
+TEST_F(ReducaoZTest, VendaBrutaDiferenteDasAliquotasPergunta) {
+    Confirma();
+    EscolheMaquina("MAQ2");
+    NovaReducao("MAQ2", "2", "16/03/2010");
+    j->RxDbClcEdtVendaBruta->setText("100,00");
+    IncluiAliquota("1700", "90,00");
+    mensagens.resposta = QMessageBox::No;
+    Clica(j->BitBtn1);
+    ASSERT_EQ(mensagens.mostradas.size(), 1u);
+    EXPECT_EQ(mensagens.mostradas[0].icone, QMessageBox::Question);
+    EXPECT_EQ(mensagens.mostradas[0].padrao, QMessageBox::No);
+    EXPECT_TRUE(mensagens.Ultima().contains("100,00") && mensagens.Ultima().contains("90,00"))
+        << mensagens.Ultima().toStdString();
+    EXPECT_EQ(Foco(), j->RxDbClcEdtVendaBruta);
+    EXPECT_EQ(Reducoes().size(), 1u);
+    mensagens.resposta = QMessageBox::Yes;
+    Clica(j->BitBtn1);
+    EXPECT_EQ(Reducoes().back(), "2 16/03/2010 MAQ2 2 0 0 0 0 100 0 1");
+}
+
+// Typing right after Novo lands in the date; Esc and the close box ask
+// before they discard an edit, and Não returns to it as typed.
+TEST_F(ReducaoZTest, DigitacaoNaoSePerde) {
+    Confirma();
+    EscolheMaquina("MAQ2");
+    Clica(j->BitBtn3);
+    QTest::keyClicks(j->DbdtEdtData, "16032010");
+    EXPECT_EQ(j->DbdtEdtData->text(), "16/03/2010");
+    j->RxDbClcEdtContadorReducao->setText("7");
+
+    mensagens.resposta = QMessageBox::No;
+    QTest::keyClick(j->RxDbClcEdtContadorReducao, Qt::Key_Escape);
+    ASSERT_EQ(mensagens.mostradas.size(), 1u);
+    EXPECT_EQ(mensagens.mostradas[0].icone, QMessageBox::Question);
+    EXPECT_TRUE(j->isVisible());
+    EXPECT_EQ(j->PgCntrlPrincipal->currentWidget(), j->TbShtDetalhes);
+    EXPECT_EQ(j->RxDbClcEdtContadorReducao->text(), "7");
+    EXPECT_EQ(j->DbdtEdtData->text(), "16/03/2010");
+    j->close();
+    EXPECT_EQ(mensagens.mostradas.size(), 2u);
+    EXPECT_TRUE(j->isVisible());
+
+    mensagens.resposta = QMessageBox::Yes;
+    j->close();
+    EXPECT_FALSE(j->isVisible());
+    EXPECT_EQ(Reducoes().size(), 1u);
+}
+
+// With nothing typed there is nothing to ask.
+TEST_F(ReducaoZTest, EscSemAlteracoesFechaSemPerguntar) {
+    Confirma();
+    EscolheMaquina("MAQ1");
+    Clica(j->BitBtn6);
+    QTest::keyClick(j->RxDbClcEdtVendaBruta, Qt::Key_Escape);
+    EXPECT_TRUE(mensagens.mostradas.empty());
+    EXPECT_FALSE(j->isVisible());
+}
+
+// A reduction another window deleted meanwhile: its edit stores nothing
+// and says so, and deleting it again says that it is gone; the list is read again.
+TEST_F(ReducaoZTest, ReducaoExcluidaPorOutraJanela) {
+    Confirma();
+    EscolheMaquina("MAQ1");
+    Clica(j->BitBtn6);
+    IncluiAliquota("CANC", "1,00");
+    auto outro = banco.Modulo();
+    TReducaoZDados(outro->SQLConnectionPRAXO).Exclui(1);
+    mensagens.resposta = QMessageBox::Yes;
+    Clica(j->BitBtn1);
+    EXPECT_TRUE(mensagens.Ultima().contains(QString::fromUtf8("não existe mais"))) << mensagens.Ultima().toStdString();
+    EXPECT_TRUE(Reducoes().empty());
+    EXPECT_TRUE(Aliquotas().empty());
+    EXPECT_TRUE(Grade(j->RxDBGrid1).empty());
+    EXPECT_EQ(j->RxDbClcEdtVendaBruta->text(), "35,00");  // the page keeps what was typed
+
+    Clica(j->BitBtn2);
+    dm->SQLConnectionPRAXO.Conexao().Executa(
+        "INSERT INTO SINTREG60M VALUES (3, '2010-03-16', 'MAQ1', 1, 1001, 1001, 11, 1, 0, 0, 1)");
+    EscolheMaquina("MAQ1");
+    TReducaoZDados(outro->SQLConnectionPRAXO).Exclui(3);
+    mensagens.mostradas.clear();
+    Clica(j->BitBtn8);
+    ASSERT_EQ(mensagens.mostradas.size(), 2u);
+    EXPECT_TRUE(mensagens.Ultima().contains(QString::fromUtf8("já foi excluída"))) << mensagens.Ultima().toStdString();
+    EXPECT_TRUE(Grade(j->RxDBGrid1).empty());
+}
+
+// A connection the server shut down: the action says so in Portuguese and
+// the next one works on a new connection, with the page as it was typed.
+TEST_F(ReducaoZTest, ConexaoPerdidaRefeitaNaProximaAcao) {
+    Confirma();
+    EscolheMaquina("MAQ2");
+    NovaReducao("MAQ2", "2", "16/03/2010");
+    auto outro = banco.Modulo();
+    outro->SQLConnectionPRAXO.Conexao().Executa(
+        "DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND MON$SYSTEM_FLAG = 0");
+    Clica(j->BitBtn1);
+    ASSERT_EQ(mensagens.mostradas.size(), 1u);
+    EXPECT_EQ(mensagens.Ultima(), QString::fromUtf8(MensagemConexaoPerdida));
+    EXPECT_EQ(j->DbdtEdtData->text(), "16/03/2010");
+    mensagens.mostradas.clear();
+    Clica(j->BitBtn1);
+    EXPECT_TRUE(mensagens.mostradas.empty()) << mensagens.Ultima().toStdString();
+    EXPECT_EQ(Reducoes().size(), 2u);
+}
+
+// The window's questions are answered with Sim and Não.
+TEST(MensagensTest, PerguntasComSimENao) {
+    QStringList botoes;
+    QTimer::singleShot(0, [&] {
+        auto* caixa = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!caixa) return;
+        for (auto* b : caixa->buttons()) botoes << b->text();
+        caixa->button(QMessageBox::No)->click();
+    });
+    const auto resposta = MensagensNaTela().Mostra(nullptr, QMessageBox::Question, "PRAXO - Sintegra", "?",
+                                                   QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    EXPECT_EQ(resposta, QMessageBox::No);
+    botoes.sort();
+    EXPECT_EQ(botoes, (QStringList{QString::fromUtf8("&Não"), "&Sim"}));
 }
 
 // Progress that holds the run inside its coupon stage until told to go on.
