@@ -202,7 +202,15 @@ TFrmReducaoZ::TFrmReducaoZ(TConexaoSQL& conexao, QWidget* pai)
     RxDBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     RxDBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     RxDBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-    RxDBGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // Every column in view at the window's size: the date, the serial and the
+    // amounts take the width of what they show, the counters share the rest
+    // under titles that wrap.
+    auto* cabecalho = RxDBGrid1->horizontalHeader();
+    cabecalho->setDefaultAlignment(Qt::Alignment(Qt::AlignCenter | Qt::TextWordWrap));
+    cabecalho->setSectionResizeMode(QHeaderView::Stretch);
+    for (int coluna : {0, 1, 2, 8, 9}) cabecalho->setSectionResizeMode(coluna, QHeaderView::ResizeToContents);
+    cabecalho->setMinimumHeight(2 * cabecalho->fontMetrics().lineSpacing() + 8);
+    RxDBGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     RxDBGrid1->verticalHeader()->hide();
     (new QVBoxLayout(TbShtConsulta))->addWidget(RxDBGrid1);
 
@@ -525,7 +533,10 @@ void TFrmReducaoZ::MostraAliquotas() {
 
 void TFrmReducaoZ::Termina() {
     terminando_ = true;
-    QCoreApplication::quit();
+    // A message box open over the window is answered as its Esc would answer it.
+    if (auto* caixa = qobject_cast<QDialog*>(QApplication::activeModalWidget()); caixa && caixa != this)
+        caixa->reject();
+    done(QDialog::Rejected);
 }
 
 void TFrmReducaoZ::reject() {

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -789,6 +790,40 @@ TEST_F(ReducaoZTest, ConexaoPerdidaRefeitaNaProximaAcao) {
     Clica(j->BitBtn1);
     EXPECT_TRUE(mensagens.mostradas.empty()) << mensagens.Ultima().toStdString();
     EXPECT_EQ(Reducoes().size(), 2u);
+}
+
+// At the window's size every column of the list is in view, the largest
+// values included, with the amounts right-aligned in Brazilian form.
+TEST_F(ReducaoZTest, ListaInteiraNaLarguraDaJanela) {
+    dm->SQLConnectionPRAXO.Conexao().Executa(
+        "INSERT INTO SINTREG60M VALUES (7, '2010-03-31', 'MAQ1', 999, 999999, 999999, 999999, 999, "
+        "9999999999999.99, 9999999999999.99, 1)");
+    Confirma();
+    EscolheMaquina("MAQ1");
+    QApplication::processEvents();
+    auto* cabecalho = j->RxDBGrid1->horizontalHeader();
+    EXPECT_LE(cabecalho->length(), j->RxDBGrid1->viewport()->width());
+    // Each value fits its column, whole.
+    const auto* m = j->RxDBGrid1->model();
+    for (int l = 0; l < m->rowCount(); ++l)
+        for (int c = 0; c < m->columnCount(); ++c)
+            EXPECT_GT(cabecalho->sectionSize(c),
+                      j->RxDBGrid1->fontMetrics().horizontalAdvance(m->index(l, c).data().toString()))
+                << m->index(l, c).data().toString().toStdString();
+    const auto ultima = j->RxDBGrid1->model()->index(1, 9);
+    EXPECT_EQ(ultima.data().toString(), "9.999.999.999.999,99");
+    EXPECT_EQ(ultima.data(Qt::TextAlignmentRole).toInt() & Qt::AlignRight, Qt::AlignRight);
+}
+
+// The program told to end closes the window at once, without asking about
+// the edit in progress.
+TEST_F(ReducaoZTest, TerminaSemPerguntar) {
+    Confirma();
+    EscolheMaquina("MAQ2");
+    NovaReducao("MAQ2", "2", "16/03/2010");
+    j->Termina();
+    EXPECT_FALSE(j->isVisible());
+    EXPECT_TRUE(mensagens.mostradas.empty());
 }
 
 // The window's questions are answered with Sim and Não.
