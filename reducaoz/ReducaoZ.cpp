@@ -16,6 +16,7 @@
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -94,8 +95,39 @@ void TModeloConjunto::Recarrega() {
 
 // ---------------------------------------------------------------- window
 
+// ---------------------------------------------------------------- rate rows
+
+TModeloAliquotas::TModeloAliquotas(const TReducaoZDados& reducao, QObject* pai)
+    : QAbstractTableModel(pai), reducao_(reducao) {}
+
+int TModeloAliquotas::rowCount(const QModelIndex& pai) const {
+    return pai.isValid() ? 0 : static_cast<int>(reducao_.Aliquotas().size());
+}
+
+int TModeloAliquotas::columnCount(const QModelIndex& pai) const { return pai.isValid() ? 0 : 2; }
+
+QVariant TModeloAliquotas::data(const QModelIndex& indice, int papel) const {
+    if (!indice.isValid() || indice.row() >= rowCount()) return {};
+    if (papel == Qt::TextAlignmentRole)
+        return indice.column() == 0 ? QVariant(Qt::AlignLeft | Qt::AlignVCenter)
+                                    : QVariant(Qt::AlignRight | Qt::AlignVCenter);
+    if (papel != Qt::DisplayRole) return {};
+    const auto& a = reducao_.Aliquotas()[static_cast<std::size_t>(indice.row())];
+    return indice.column() == 0 ? Q(a.aliquota) : Q(TextoCentavos(a.centavos));
+}
+
+QVariant TModeloAliquotas::headerData(int secao, Qt::Orientation orientacao, int papel) const {
+    if (orientacao != Qt::Horizontal || papel != Qt::DisplayRole) return {};
+    return secao == 0 ? QString::fromUtf8("Alíquota") : QStringLiteral("Valor Acumulado");
+}
+
+void TModeloAliquotas::Recarrega() {
+    beginResetModel();
+    endResetModel();
+}
+
 TFrmReducaoZ::TFrmReducaoZ(TConexaoSQL& conexao, QWidget* pai)
-    : QDialog(pai), Conexao(conexao), Dados(conexao) {
+    : QDialog(pai), Conexao(conexao), Dados(conexao), Reducao(conexao) {
     setObjectName("FrmReducaoZ");
     setWindowTitle(QString::fromUtf8("Informar Redução Z - ECF"));
     setModal(true);
@@ -170,7 +202,15 @@ TFrmReducaoZ::TFrmReducaoZ(TConexaoSQL& conexao, QWidget* pai)
     RxDBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     RxDBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     RxDBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-    RxDBGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // Every column in view at the window's size: the date, the serial and the
+    // amounts take the width of what they show, the counters share the rest
+    // under titles that wrap.
+    auto* cabecalho = RxDBGrid1->horizontalHeader();
+    cabecalho->setDefaultAlignment(Qt::Alignment(Qt::AlignCenter | Qt::TextWordWrap));
+    cabecalho->setSectionResizeMode(QHeaderView::Stretch);
+    for (int coluna : {0, 1, 2, 8, 9}) cabecalho->setSectionResizeMode(coluna, QHeaderView::ResizeToContents);
+    cabecalho->setMinimumHeight(2 * cabecalho->fontMetrics().lineSpacing() + 8);
+    RxDBGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     RxDBGrid1->verticalHeader()->hide();
     (new QVBoxLayout(TbShtConsulta))->addWidget(RxDBGrid1);
 
@@ -190,7 +230,7 @@ TFrmReducaoZ::TFrmReducaoZ(TConexaoSQL& conexao, QWidget* pai)
     RxDbClcEdtGrandeTotal = EdicaoNumerica(TbShtDetalhes, "RxDbClcEdtGrandeTotal");
     for (auto* e : {RxDbClcNumero, RxDbClcPrimeiroCupom, RxDbclcEdtUltimoCupom, RxDbClcEdtContadorReducao,
                     RxDbClcContadorReinicio})
-        e->setValidator(new QRegularExpressionValidator(QRegularExpression("-?[0-9]{0,18}"), e));
+        e->setValidator(new QRegularExpressionValidator(QRegularExpression("-?[0-9.]{0,24}"), e));
     RxClcEdtVendaLiquida = EdicaoNumerica(TbShtDetalhes, "RxClcEdtVendaLiquida");
     RxClcEdtVendaLiquida->setReadOnly(true);
     RxClcEdtVendaLiquida->setText(FormataValor(0));
@@ -233,8 +273,7 @@ TFrmReducaoZ::TFrmReducaoZ(TConexaoSQL& conexao, QWidget* pai)
     BtBtnIncluirAliquota->setToolTip(QString::fromUtf8("Incluir a alíquota"));
     RxDBGrid2 = new QTableView(GrpBxAliquotas);
     RxDBGrid2->setObjectName("RxDBGrid2");
-    modeloAliquotas_ = new TModeloConjunto(
-        Dados.CDSRegA, {{"ALIQUOTA", QString::fromUtf8("Alíquota")}, {"VALOR", "Valor Acumulado"}}, this);
+    modeloAliquotas_ = new TModeloAliquotas(Reducao, this);
     RxDBGrid2->setModel(modeloAliquotas_);
     RxDBGrid2->setEditTriggers(QAbstractItemView::NoEditTriggers);
     RxDBGrid2->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -311,10 +350,6 @@ TFrmReducaoZ::TFrmReducaoZ(TConexaoSQL& conexao, QWidget* pai)
     }
     for (auto* w : findChildren<QWidget*>()) w->installEventFilter(this);
 
-    Dados.CDSRegM.AoNovoRegistro = [this](TConjuntoDados& r) { CDSRegMNewRecord(r); };
-    Dados.CDSRegM.AntesDePostar = [this](TConjuntoDados& r) { CDSRegMBeforePost(r); };
-    Dados.CDSRegA.AntesDePostar = [this](TConjuntoDados& r) { CDSRegABeforePost(r); };
-
     auto liga = [this](QPushButton* botao, void (TFrmReducaoZ::*manipulador)()) {
         connect(botao, &QPushButton::clicked, this, [this, manipulador] { Protegido([&] { (this->*manipulador)(); }); });
     };
@@ -334,20 +369,24 @@ TFrmReducaoZ::TFrmReducaoZ(TConexaoSQL& conexao, QWidget* pai)
             [this](const QModelIndex& atual) {
                 if (atual.isValid() && Dados.CDSConsulta.Ativo()) Dados.CDSConsulta.IrPara(atual.row() + 1);
             });
-    connect(RxDBGrid2->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& atual) {
-                if (atual.isValid() && Dados.CDSRegA.Ativo()) Dados.CDSRegA.IrPara(atual.row() + 1);
-            });
-    // Amounts are shown in their pattern once typed in.
+    // Amounts are shown in their pattern once typed in; a text that is no
+    // amount stays as typed, for Gravar to name.
     for (auto* e : {RxDbClcEdtVendaBruta, RxDbClcEdtGrandeTotal, RxClcEdtValor}) {
         connect(e, &QLineEdit::editingFinished, this, [e] {
-            double v;
-            if (!e->text().trimmed().isEmpty() && LeValor(e->text(), v)) e->setText(FormataValor(v));
+            std::int64_t centavos = 0;
+            if (!e->text().trimmed().isEmpty() && LeValorBrasileiro(S(e->text()), centavos) == LeituraNumero::Ok)
+                e->setText(Q(TextoCentavos(centavos)));
         });
     }
 }
 
 TFrmReducaoZ::~TFrmReducaoZ() {
+    // Hiding the controls below moves their focus: no handler may run on the
+    // members already gone by then.
+    for (auto* w : findChildren<QWidget*>()) w->removeEventFilter(this);
+    // Nor may a grid read rows that go with them.
+    RxDBGrid1->setModel(nullptr);
+    RxDBGrid2->setModel(nullptr);
     for (auto* c : {&Dados.CDSEmpresaLocal, &Dados.CDSConsSeries, &Dados.CDSConsulta, &Dados.CDSRegM,
                     &Dados.CDSRegA})
         c->Fecha();
@@ -364,7 +403,15 @@ QMessageBox::StandardButton TFrmReducaoZ::Mensagem(QMessageBox::Icon icone, cons
 void TFrmReducaoZ::Protegido(const std::function<void()>& manipulador) {
     try {
         manipulador();
+    } catch (const ErroReducaoZ& e) {
+        MostraRecusa(e.Titulo(), e.what(), e.Campo());
     } catch (const std::exception& e) {
+        if (ConexaoPerdida(e)) {
+            // The next action opens the connection again; the page keeps what is typed.
+            Conexao.Desconecta();
+            Mensagem(QMessageBox::Critical, "PRAXO - Sintegra", QString::fromUtf8(MensagemConexaoPerdida));
+            return;
+        }
         Mensagem(QMessageBox::Critical, "PRAXO - Sintegra", QString::fromUtf8(e.what()));
     }
 }
@@ -386,14 +433,10 @@ QString TFrmReducaoZ::FormataValor(double valor) {
 }
 
 bool TFrmReducaoZ::LeValor(const QString& texto, double& valor) {
-    QString t = texto.trimmed();
-    if (t.contains(QLatin1Char(','))) {
-        t.remove(QLatin1Char('.'));
-        t.replace(QLatin1Char(','), QLatin1Char('.'));
-    }
-    bool ok = false;
-    valor = t.isEmpty() ? 0 : t.toDouble(&ok);
-    return t.isEmpty() || ok;
+    std::int64_t centavos = 0;
+    const bool ok = LeValorBrasileiro(S(texto), centavos) == LeituraNumero::Ok;
+    valor = ok ? static_cast<double>(centavos) / 100.0 : 0;
+    return ok;
 }
 
 bool TFrmReducaoZ::DataVazia(const QString& texto) {
@@ -411,47 +454,94 @@ std::optional<std::int64_t> TFrmReducaoZ::EmpresaEscolhida() const {
     return RxDBLkCbEMPRESA->currentData().toLongLong();
 }
 
-void TFrmReducaoZ::MostraRegistro() {
-    auto& r = Dados.CDSRegM;
-    // Numbers show 0 rather than blank.
-    auto inteiro = [&](const char* campo) { return QString::number(r.Campo(campo).Inteiro()); };
-    auto valor = [&](const char* campo) { return FormataValor(r.Campo(campo).Real()); };
-    RxDbCbEdtNumeroSerie->setText(Q(r.Campo("SERIEECF").Texto()));
-    RxDbClcNumero->setText(inteiro("NUMEROECF"));
-    DbdtEdtData->setText(r.Campo("DATAEMISSAO").Nulo() ? QString() : Q(TextoData(r.Campo("DATAEMISSAO").DataValor())));
-    RxDbClcPrimeiroCupom->setText(inteiro("COOINICIAL"));
-    RxDbclcEdtUltimoCupom->setText(inteiro("COOFINAL"));
-    RxDbClcEdtContadorReducao->setText(inteiro("CONTREDUCAOZ"));
-    RxDbClcContadorReinicio->setText(inteiro("CONTREINICIO"));
-    RxDbClcEdtVendaBruta->setText(valor("VENDABRUTA"));
-    RxDbClcEdtGrandeTotal->setText(valor("GRANDETOTAL"));
+TextosReducaoZ TFrmReducaoZ::Textos() const {
+    return {S(RxDbCbEdtNumeroSerie->text()),      S(RxDbClcNumero->text()),
+            S(DbdtEdtData->text()),               S(RxDbClcPrimeiroCupom->text()),
+            S(RxDbclcEdtUltimoCupom->text()),     S(RxDbClcEdtContadorReducao->text()),
+            S(RxDbClcContadorReinicio->text()),   S(RxDbClcEdtVendaBruta->text()),
+            S(RxDbClcEdtGrandeTotal->text())};
 }
 
-void TFrmReducaoZ::GuardaEdicoes() {
-    auto& r = Dados.CDSRegM;
-    // A number cleared by the user is 0, as the edit shows it.
-    auto inteiro = [&](const char* campo, QLineEdit* e) {
-        r.DefineValor(campo, std::int64_t{e->text().trimmed().toLongLong()});
-    };
-    auto valor = [&](const char* campo, QLineEdit* e) {
-        double v = 0;
-        if (!LeValor(e->text(), v))
-            throw std::runtime_error("'" + S(e->text()) + "' não é um valor válido.");
-        r.DefineValor(campo, v);
-    };
-    const QString serie = RxDbCbEdtNumeroSerie->text();
-    r.DefineValor("SERIEECF", serie.isEmpty() ? Valor{} : Valor{S(serie)});
-    inteiro("NUMEROECF", RxDbClcNumero);
-    Data d;
-    if (DataVazia(DbdtEdtData->text())) r.DefineValor("DATAEMISSAO", Valor{});
-    else if (LeData(d)) r.DefineValor("DATAEMISSAO", d);
-    else throw std::runtime_error("'" + S(DbdtEdtData->text()) + "' não é uma data válida.");
-    inteiro("COOINICIAL", RxDbClcPrimeiroCupom);
-    inteiro("COOFINAL", RxDbclcEdtUltimoCupom);
-    inteiro("CONTREDUCAOZ", RxDbClcEdtContadorReducao);
-    inteiro("CONTREINICIO", RxDbClcContadorReinicio);
-    valor("VENDABRUTA", RxDbClcEdtVendaBruta);
-    valor("GRANDETOTAL", RxDbClcEdtGrandeTotal);
+void TFrmReducaoZ::Preenche(const TextosReducaoZ& t) {
+    RxDbCbEdtNumeroSerie->setText(Q(t.serie));
+    RxDbClcNumero->setText(Q(t.numero));
+    DbdtEdtData->setText(Q(t.data));
+    RxDbClcPrimeiroCupom->setText(Q(t.primeiroCupom));
+    RxDbclcEdtUltimoCupom->setText(Q(t.ultimoCupom));
+    RxDbClcEdtContadorReducao->setText(Q(t.contadorReducao));
+    RxDbClcContadorReinicio->setText(Q(t.contadorReinicio));
+    RxDbClcEdtVendaBruta->setText(Q(t.vendaBruta));
+    RxDbClcEdtGrandeTotal->setText(Q(t.grandeTotal));
+    diaCupons_.clear();
+}
+
+QWidget* TFrmReducaoZ::Controle(CampoReducaoZ campo) const {
+    switch (campo) {
+        case CampoReducaoZ::Serie: return RxDbCbEdtNumeroSerie;
+        case CampoReducaoZ::Numero: return RxDbClcNumero;
+        case CampoReducaoZ::Data: return DbdtEdtData;
+        case CampoReducaoZ::PrimeiroCupom: return RxDbClcPrimeiroCupom;
+        case CampoReducaoZ::UltimoCupom: return RxDbclcEdtUltimoCupom;
+        case CampoReducaoZ::ContadorReducao: return RxDbClcEdtContadorReducao;
+        case CampoReducaoZ::ContadorReinicio: return RxDbClcContadorReinicio;
+        case CampoReducaoZ::VendaBruta: return RxDbClcEdtVendaBruta;
+        case CampoReducaoZ::GrandeTotal: return RxDbClcEdtGrandeTotal;
+        case CampoReducaoZ::Aliquota: return DbCbAliquota;
+        case CampoReducaoZ::ValorAliquota: return RxClcEdtValor;
+        case CampoReducaoZ::Aliquotas: return RxDBGrid2;
+        case CampoReducaoZ::Nenhum: break;
+    }
+    return nullptr;
+}
+
+void TFrmReducaoZ::MostraRecusa(const std::string& titulo, const std::string& mensagem, CampoReducaoZ campo) {
+    Mensagem(QMessageBox::Information, Q(titulo), Q(mensagem));
+    if (auto* c = Controle(campo); c && c->isEnabled() && c->isVisibleTo(this)) c->setFocus();
+}
+
+QString TFrmReducaoZ::Retrato() const {
+    QStringList partes;
+    for (const auto* e : {RxDbCbEdtNumeroSerie, RxDbClcNumero, DbdtEdtData, RxDbClcPrimeiroCupom,
+                          RxDbclcEdtUltimoCupom, RxDbClcEdtContadorReducao, RxDbClcContadorReinicio,
+                          RxDbClcEdtVendaBruta, RxDbClcEdtGrandeTotal})
+        partes << e->text();
+    for (const auto& a : Reducao.Aliquotas()) partes << Q(a.aliquota) + "=" + QString::number(a.centavos);
+    return partes.join(QChar(0x1f));
+}
+
+bool TFrmReducaoZ::AbandonaEdicao() {
+    if (!Reducao.Aberta() || Retrato() == retrato_) return true;
+    if (Mensagem(QMessageBox::Question, "PRAXO - Sintegra",
+                 QString::fromUtf8("As alterações desta redução Z não foram gravadas.\r\rDeseja descartá-las?"),
+                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+        return false;
+    FechaEdicao();
+    return true;
+}
+
+void TFrmReducaoZ::FechaEdicao() {
+    Reducao.Fecha();
+    modeloAliquotas_->Recarrega();
+    GrpBxBotoes->setEnabled(true);
+    MostraPagina(TbShtConsulta);
+}
+
+void TFrmReducaoZ::MostraAliquotas() {
+    modeloAliquotas_->Recarrega();
+    CalculaVendaLiquida();
+}
+
+void TFrmReducaoZ::Termina() {
+    terminando_ = true;
+    // A message box open over the window is answered as its Esc would answer it.
+    if (auto* caixa = qobject_cast<QDialog*>(QApplication::activeModalWidget()); caixa && caixa != this)
+        caixa->reject();
+    done(QDialog::Rejected);
+}
+
+void TFrmReducaoZ::reject() {
+    if (!terminando_ && !AbandonaEdicao()) return;
+    QDialog::reject();
 }
 
 // ---------------------------------------------------------------- events
@@ -476,6 +566,12 @@ bool TFrmReducaoZ::eventFilter(QObject* objeto, QEvent* evento) {
             return true;
         }
     }
+    // An empty date takes what is typed from its first digit, wherever the click put the cursor.
+    if (objeto == DbdtEdtData && (evento->type() == QEvent::FocusIn || evento->type() == QEvent::MouseButtonRelease) &&
+        DataVazia(DbdtEdtData->text()))
+        QTimer::singleShot(0, DbdtEdtData, [this] {
+            if (DataVazia(DbdtEdtData->text())) DbdtEdtData->setCursorPosition(0);
+        });
     if (evento->type() == QEvent::FocusOut && objeto == DbdtEdtData) {
         const auto motivo = static_cast<QFocusEvent*>(evento)->reason();
         if (motivo != Qt::ActiveWindowFocusReason && motivo != Qt::PopupFocusReason)
@@ -516,9 +612,12 @@ void TFrmReducaoZ::BitBtn5Click() {
         RxDBLkCbEMPRESA->setFocus();
         return;
     }
+    // Another month: the reduction being typed would fall outside it.
+    if (!AbandonaEdicao()) return;
     const Data dia1 = FazData(ano, static_cast<unsigned>(CbxMes->currentIndex() + 1), 1);
     DataInicialPeriodo = PrimeiroDiaMes(dia1);
     DataFinalPeriodo = UltimoDiaMes(dia1);
+    Reducao.DefinePeriodo(DataInicialPeriodo, DataFinalPeriodo);
     auto& series = Dados.CDSConsSeries;
     series.Fecha();
     series.Parametro("emp", *empresa);
@@ -549,193 +648,113 @@ void TFrmReducaoZ::BtBtnConfirmaMaquinaClick() {
 }
 
 void TFrmReducaoZ::BitBtn3Click() {
-    auto& m = Dados.CDSRegM;
-    m.Fecha();
-    m.Parametro("CODIGO", std::int64_t{0});
-    m.Abre();
-    m.Insere();  // CDSRegMNewRecord
-    auto& a = Dados.CDSRegA;
-    a.Fecha();
-    a.Parametro("CODIGO", std::int64_t{0});
-    a.Abre();
-    modeloAliquotas_->Recarrega();
+    Reducao.Novo(EmpresaEscolhida());
+    Preenche(Reducao.Lidos());
     const QString serie = DbLkpCbBxSerie->currentText();
-    if (!serie.trimmed().isEmpty()) m.DefineValor("SERIEECF", S(serie));
-    MostraRegistro();
+    if (!serie.trimmed().isEmpty()) RxDbCbEdtNumeroSerie->setText(serie);
+    MostraAliquotas();
+    retrato_ = Retrato();
     GrpBxBotoes->setEnabled(false);
     MostraPagina(TbShtDetalhes);
     RxClcEdtVendaLiquida->setText(FormataValor(0));
-    if (DbdtEdtData->isEnabled() && DbdtEdtData->isVisibleTo(this)) DbdtEdtData->setFocus();
-}
-
-void TFrmReducaoZ::CDSRegMNewRecord(TConjuntoDados& r) {
-    const auto empresa = EmpresaEscolhida();
-    r.DefineValor("CODEMPRESA", empresa ? Valor{*empresa} : Valor{});
-    for (const char* campo : {"CONTREDUCAOZ", "CONTREINICIO", "COOINICIAL", "COOFINAL"})
-        r.DefineValor(campo, std::int64_t{0});
-    r.DefineValor("GRANDETOTAL", 0.0);
-    r.DefineValor("VENDABRUTA", 0.0);
+    if (DbdtEdtData->isEnabled() && DbdtEdtData->isVisibleTo(this)) {
+        DbdtEdtData->setFocus();
+        DbdtEdtData->setCursorPosition(0);  // typing goes into the day at once
+    }
 }
 
 void TFrmReducaoZ::BitBtn6Click() {
     auto& consulta = Dados.CDSConsulta;
-    const std::int64_t codigo =
-        consulta.Ativo() && !consulta.Vazio() ? consulta.Campo("COD60M").Inteiro() : std::int64_t{0};
-    auto& m = Dados.CDSRegM;
-    m.Fecha();
-    m.Parametro("CODIGO", codigo);
-    m.Abre();
-    m.Edita();  // with no reduction, a new row as Novo gives
-    auto& a = Dados.CDSRegA;
-    a.Fecha();
-    a.Parametro("CODIGO", codigo);
-    a.Abre();
-    modeloAliquotas_->Recarrega();
-    MostraRegistro();
+    if (!consulta.Ativo() || consulta.Vazio()) {
+        // No reduction in the list: a new one, as Novo gives, without the serial.
+        Reducao.Novo(EmpresaEscolhida());
+    } else if (!Reducao.Carrega(consulta.Campo("COD60M").Inteiro())) {
+        Mensagem(QMessageBox::Information, "PRAXO - Sintegra",
+                 QString::fromUtf8("Esta redução Z não existe mais: outro usuário a excluiu. A lista foi atualizada."));
+        BtBtnConfirmaMaquinaClick();
+        return;
+    }
+    Preenche(Reducao.Lidos());
+    MostraAliquotas();
+    retrato_ = Retrato();
     GrpBxBotoes->setEnabled(false);
     MostraPagina(TbShtDetalhes);
-    CalculaVendaLiquida();
 }
-
-void TFrmReducaoZ::CDSRegMBeforePost(TConjuntoDados& r) {
-    if (r.Estado() == EstadoConjunto::Inserindo) r.DefineValor("COD60M", NovoCodigo("COD60M_GEN"));
-}
-
-void TFrmReducaoZ::CDSRegABeforePost(TConjuntoDados& r) {
-    if (r.Estado() == EstadoConjunto::Inserindo) r.DefineValor("COD60A", NovoCodigo("COD60A_GEN"));
-}
-
-std::int64_t TFrmReducaoZ::NovoCodigo(const std::string& gerador) { return Dados.NovoCodigo(gerador); }
 
 void TFrmReducaoZ::BitBtn1Click() {
-    const QString titulo = "PRAXO - Sintegra";
-    if (DataVazia(DbdtEdtData->text())) {
-        Mensagem(QMessageBox::Information, titulo, QString::fromUtf8("Deve ser informado a Data do Movimento."));
-        DbdtEdtData->setFocus();
+    if (const auto recusa = Reducao.Verifica(Textos())) {
+        MostraRecusa(recusa->titulo, recusa->mensagem, recusa->campo);
         return;
     }
-    if (RxDbCbEdtNumeroSerie->text().trimmed().isEmpty()) {
-        Mensagem(QMessageBox::Information, titulo,
-                 QString::fromUtf8("Deve ser informado o Número de série do equipamento."));
-        RxDbCbEdtNumeroSerie->setFocus();
-        return;
+    if (const auto pergunta = Reducao.PerguntaVendaBruta()) {
+        if (Mensagem(QMessageBox::Question, "PRAXO - Sintegra", Q(*pergunta), QMessageBox::Yes | QMessageBox::No,
+                     QMessageBox::No) != QMessageBox::Yes) {
+            RxDbClcEdtVendaBruta->setFocus();
+            return;
+        }
     }
-    if (RxDbClcNumero->text().trimmed().isEmpty()) {
-        Mensagem(QMessageBox::Information, titulo, QString::fromUtf8("Deve ser informado o Número do equipamento."));
-        RxDbClcNumero->setFocus();
-        return;
-    }
-    if (RxDbClcPrimeiroCupom->text().trimmed().toLongLong() > RxDbclcEdtUltimoCupom->text().trimmed().toLongLong()) {
-        Mensagem(QMessageBox::Information, titulo,
-                 QString::fromUtf8("O Número do PRIMEIRO cupom emitido é maior que o número do ÚLTIMO cupom."));
-        RxDbClcPrimeiroCupom->setFocus();
-        return;
-    }
-    Data emissao;
-    if (!LeData(emissao)) {
-        Mensagem(QMessageBox::Information, titulo,
-                 QString::fromUtf8("A Data do Movimento ") + DbdtEdtData->text() +
-                     QString::fromUtf8(" não é uma data válida."));
-        DbdtEdtData->setFocus();
-        return;
-    }
-    // On every Gravar, for a new or a stored reduction: a printer's day
-    // stored twice would be exported twice.
-    if (Dados.ReducaoRepetida(RxDbClcNumero->text().trimmed().toLongLong(), S(RxDbCbEdtNumeroSerie->text()),
-                              emissao)) {
-        Mensagem(QMessageBox::Information, "PRAXO Sintegra",
-                 QString::fromUtf8("Já existe movimento desta máquina para esta data."));
-        RxDbClcNumero->setFocus();
-        return;
-    }
-
-    auto& m = Dados.CDSRegM;
-    auto& a = Dados.CDSRegA;
-    // The edits go into the master row, which is posted (a new row takes its key here).
-    if (m.Estado() == EstadoConjunto::Navegando) m.Edita();
-    GuardaEdicoes();
-    m.Posta();
-    const std::int64_t codigo = m.Campo("COD60M").Inteiro();
-    RxDBGrid2->setUpdatesEnabled(false);
-    for (a.Primeiro(); !a.Fim(); a.Proximo()) {
-        a.Edita();
-        a.DefineValor("COD60M", codigo);
-        a.Posta();
-    }
-    RxDBGrid2->setUpdatesEnabled(true);
-
     try {
-        Dados.ArmazenaReducao();
-        RxClcEdtVendaLiquida->setText(FormataValor(0));
+        Reducao.Armazena();
+    } catch (const ErroReducaoZ& e) {
+        // Nothing was stored; the page keeps what was typed.
+        MostraRecusa(e.Titulo(), e.what(), e.Campo());
+        if (e.RecarregaLista()) BtBtnConfirmaMaquinaClick();
+        return;
     } catch (const std::exception& e) {
-        // The row sets keep the user's input; the page stays.
         MostraFalhaTransacao(e);
         return;
     }
-    m.Fecha();
-    a.Fecha();
-    modeloAliquotas_->Recarrega();
+    RxClcEdtVendaLiquida->setText(FormataValor(0));
+    FechaEdicao();
     BtBtnConfirmaMaquinaClick();
-    GrpBxBotoes->setEnabled(true);
-    MostraPagina(TbShtConsulta);
 }
 
-void TFrmReducaoZ::BitBtn2Click() {
-    Dados.CDSRegM.Fecha();
-    Dados.CDSRegA.Fecha();
-    modeloAliquotas_->Recarrega();
-    GrpBxBotoes->setEnabled(true);
-    MostraPagina(TbShtConsulta);
-}
+void TFrmReducaoZ::BitBtn2Click() { FechaEdicao(); }
 
 void TFrmReducaoZ::BitBtn8Click() {
+    auto& consulta = Dados.CDSConsulta;
+    if (!consulta.Ativo() || consulta.Vazio()) {
+        Mensagem(QMessageBox::Information, "PRAXO - Sintegra", QString::fromUtf8("Não há redução Z a excluir."));
+        return;
+    }
+    const std::int64_t codigo = consulta.Campo("COD60M").Inteiro();
     if (Mensagem(QMessageBox::Question, "PRAXO - Sintegra", QString::fromUtf8("Confirma exclusão do Registro Mestre ?"),
                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
         return;
-    auto& consulta = Dados.CDSConsulta;
-    const std::int64_t codigo =
-        consulta.Ativo() && !consulta.Vazio() ? consulta.Campo("COD60M").Inteiro() : std::int64_t{0};
-    Dados.PreparaExclusao(codigo);  // nothing to delete: the general error handler's message
-    modeloAliquotas_->Recarrega();
     try {
-        Dados.ArmazenaReducao();
+        Reducao.Exclui(codigo);
+    } catch (const ErroReducaoZ& e) {
+        MostraRecusa(e.Titulo(), e.what(), CampoReducaoZ::Nenhum);
+        if (e.RecarregaLista()) BtBtnConfirmaMaquinaClick();
+        return;
     } catch (const std::exception& e) {
         MostraFalhaTransacao(e);
         return;
     }
-    Dados.CDSRegM.Fecha();
-    Dados.CDSRegA.Fecha();
-    modeloAliquotas_->Recarrega();
     // The removed reduction leaves the list at once.
     BtBtnConfirmaMaquinaClick();
 }
 
 void TFrmReducaoZ::BtBtnIncluirAliquotaClick() {
-    double valor = 0;
-    const bool numero = LeValor(RxClcEdtValor->text(), valor);
-    if (DbCbAliquota->currentText().trimmed().isEmpty() || !numero || valor == 0) {
-        Mensagem(QMessageBox::Information, "PRAXO - Sintegra",
-                 QString::fromUtf8("Deve ser informado uma alíquota e o Valor."));
-        DbCbAliquota->setFocus();
+    if (const auto recusa = Reducao.IncluiAliquota(S(DbCbAliquota->currentText()), S(RxClcEdtValor->text()))) {
+        MostraRecusa(recusa->titulo, recusa->mensagem, recusa->campo);
         return;
     }
-    auto& a = Dados.CDSRegA;
-    a.Insere();
-    a.DefineValor("COD60A", std::int64_t{0});
-    a.DefineValor("COD60M", std::int64_t{0});
-    a.DefineValor("ALIQUOTA", S(DbCbAliquota->currentText()));  // the row set keeps four characters
-    a.DefineValor("VALOR", valor);
-    a.Posta();  // CDSRegABeforePost
-    modeloAliquotas_->Recarrega();
+    MostraAliquotas();
     RxClcEdtValor->clear();
-    CalculaVendaLiquida();
     DbCbAliquota->setFocus();
 }
 
 void TFrmReducaoZ::SpeedButton1Click() {
-    Dados.CDSRegA.Exclui();
-    modeloAliquotas_->Recarrega();
-    CalculaVendaLiquida();
+    const int linhas = static_cast<int>(Reducao.Aliquotas().size());
+    if (linhas == 0) {
+        Mensagem(QMessageBox::Information, "PRAXO - Sintegra", QString::fromUtf8("Não há alíquota a excluir."));
+        DbCbAliquota->setFocus();
+        return;
+    }
+    const QModelIndex atual = RxDBGrid2->currentIndex();
+    Reducao.RemoveAliquota(static_cast<std::size_t>(atual.isValid() ? atual.row() : linhas - 1));
+    MostraAliquotas();
     DbCbAliquota->setFocus();
 }
 
@@ -748,31 +767,28 @@ void TFrmReducaoZ::SpeedButton2Click() {
                                "Para os descontos concedidos em Cupons informar DESC"));
 }
 
-void TFrmReducaoZ::CalculaVendaLiquida() {
-    double liquida = 0;
-    auto& a = Dados.CDSRegA;
-    if (a.Ativo()) {
-        RxDBGrid2->setUpdatesEnabled(false);
-        for (a.Primeiro(); !a.Fim(); a.Proximo()) {
-            const QString aliquota = Q(a.Campo("ALIQUOTA").Texto()).trimmed();
-            const double valor = a.Campo("VALOR").Real();
-            liquida += aliquota == "CANC" || aliquota == "DESC" ? -valor : valor;
-        }
-        RxDBGrid2->setUpdatesEnabled(true);
-    }
-    RxClcEdtVendaLiquida->setText(FormataValor(liquida));
-}
+void TFrmReducaoZ::CalculaVendaLiquida() { RxClcEdtVendaLiquida->setText(Q(TextoCentavos(Reducao.VendaLiquida()))); }
 
 // The coupon-range lookup on leaving the date: for a new reduction, or when
-// "Atualiza Cupons" asks for it.
+// "Atualiza Cupons" asks for it. Coupon numbers that a lookup of another day
+// filled in go with that day.
 void TFrmReducaoZ::DbdtEdtDataExit() {
-    const bool inserindo = Dados.CDSRegM.Ativo() && Dados.CDSRegM.Estado() == EstadoConjunto::Inserindo;
-    if (!inserindo && MarcadorAtualizaCupons != 1) return;
+    if (!diaCupons_.isEmpty() && DbdtEdtData->text() != diaCupons_) {
+        if (RxDbClcPrimeiroCupom->text() == primeiroCupons_) RxDbClcPrimeiroCupom->setText("0");
+        if (RxDbclcEdtUltimoCupom->text() == ultimoCupons_) RxDbclcEdtUltimoCupom->setText("0");
+        diaCupons_.clear();
+    }
+    if (!Reducao.Inserindo() && MarcadorAtualizaCupons != 1) return;
     Data dia;
     if (!LeData(dia)) return;
-    const auto faixa = Dados.CuponsDoDia(S(RxDbCbEdtNumeroSerie->text()), dia);
+    const auto faixa = Dados.CuponsDoDia(S(RxDbCbEdtNumeroSerie->text().trimmed()), dia);
     if (faixa.primeiro > 0) RxDbClcPrimeiroCupom->setText(QString::number(faixa.primeiro));
     if (faixa.ultimo > 0) RxDbclcEdtUltimoCupom->setText(QString::number(faixa.ultimo));
+    if (faixa.primeiro > 0 || faixa.ultimo > 0) {
+        diaCupons_ = DbdtEdtData->text();
+        primeiroCupons_ = RxDbClcPrimeiroCupom->text();
+        ultimoCupons_ = RxDbclcEdtUltimoCupom->text();
+    }
 }
 
 void TFrmReducaoZ::SBAtualizaCuponsClick() {

@@ -1,11 +1,15 @@
 // TFrmReducaoZ: the window in which the Z-reductions of each fiscal printer
 // (counters, totals, totals per tax rate) are typed in from the printed
-// reports, edited and deleted. Its queries and stores go through the data
-// layer (TConsultasReducaoZ) on the connection it is handed.
+// reports, edited and deleted. Its queries go through the data layer
+// (TConsultasReducaoZ) on the connection it is handed; what decides whether a
+// reduction may be stored, and the store itself, is TReducaoZDados: the window
+// reads its controls into it, shows what it answers and focuses the control
+// it names.
 #pragma once
 
 #include "DMNelvora.h"
 #include "MensagensReducaoZ.h"
+#include "ReducaoZDados.h"
 
 #include <QAbstractTableModel>
 #include <QDialog>
@@ -43,6 +47,20 @@ private:
     std::vector<Coluna> colunas_;
 };
 
+// The rate rows of the reduction being typed in.
+class TModeloAliquotas : public QAbstractTableModel {
+public:
+    TModeloAliquotas(const TReducaoZDados& reducao, QObject* pai);
+    int rowCount(const QModelIndex& pai = {}) const override;
+    int columnCount(const QModelIndex& pai = {}) const override;
+    QVariant data(const QModelIndex& indice, int papel) const override;
+    QVariant headerData(int secao, Qt::Orientation orientacao, int papel) const override;
+    void Recarrega();
+
+private:
+    const TReducaoZDados& reducao_;
+};
+
 class TFrmReducaoZ : public QDialog {
     Q_OBJECT
 public:
@@ -58,6 +76,7 @@ public:
     Data DataInicialPeriodo{};
     Data DataFinalPeriodo{};
     TConsultasReducaoZ Dados;
+    TReducaoZDados Reducao;
 
     // Controls, named as the window's design names them.
     QGroupBox* GrpBxPeriodo;
@@ -109,10 +128,6 @@ public:
     void BitBtn8Click();
     void BitBtn1Click();
     void BitBtn2Click();
-    void CDSRegMNewRecord(TConjuntoDados& registro);
-    void CDSRegMBeforePost(TConjuntoDados& registro);
-    void CDSRegABeforePost(TConjuntoDados& registro);
-    std::int64_t NovoCodigo(const std::string& gerador);
     void BtBtnIncluirAliquotaClick();
     void SpeedButton1Click();
     void SpeedButton2Click();
@@ -122,8 +137,15 @@ public:
 
     // Amounts as the window shows them: "#,##0.00" with Brazilian separators.
     static QString FormataValor(double valor);
-    // Reads "1.234,56", "1234,56" or "1234.56"; false when it is no number.
+    // Reads "1.234,56" or "1234,56"; false when it is no amount in that form.
     static bool LeValor(const QString& texto, double& valor);
+
+    // Ends the window at once, without asking about a pending edit (the
+    // program was told to end).
+    void Termina();
+    // Esc and the close box: a pending edit with changes is discarded only
+    // when the user says so.
+    void reject() override;
 
 protected:
     void showEvent(QShowEvent* evento) override;
@@ -138,15 +160,27 @@ private:
     void Protegido(const std::function<void()>& manipulador);
     void MostraFalhaTransacao(const std::exception& erro);
     void MostraPagina(QWidget* pagina);
-    // The data-bound edits: shown from CDSRegM, written back before posting.
-    void MostraRegistro();
-    void GuardaEdicoes();
     std::optional<std::int64_t> EmpresaEscolhida() const;
+    TextosReducaoZ Textos() const;
+    void Preenche(const TextosReducaoZ& textos);
+    QWidget* Controle(CampoReducaoZ campo) const;
+    void MostraRecusa(const std::string& titulo, const std::string& mensagem, CampoReducaoZ campo);
+    // What the page shows, to tell whether an edit has changes.
+    QString Retrato() const;
+    // Leaving a pending edit: true when there is none, it has no changes, or
+    // the user agrees to discard them (then it is closed).
+    bool AbandonaEdicao();
+    void FechaEdicao();
+    void MostraAliquotas();
     bool LeData(Data& data) const;
     static bool DataVazia(const QString& texto);
 
     TMensagens* mensagens_ = &MensagensNaTela();
     TModeloConjunto* modeloConsulta_;
-    TModeloConjunto* modeloAliquotas_;
+    TModeloAliquotas* modeloAliquotas_;
     bool mostrada_ = false;
+    bool terminando_ = false;
+    QString retrato_;  // the page as Novo or Editar showed it
+    // The day whose coupon-range lookup filled the coupon fields, and what it put there.
+    QString diaCupons_, primeiroCupons_, ultimoCupons_;
 };

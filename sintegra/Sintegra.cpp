@@ -359,17 +359,18 @@ void tSintegra::Registro60M(std::string_view NumeroSerie, std::string_view Numer
     ++qtd60_;
     ++qtdTotal_;
     Linha l = NovaLinha("60M");
+    namespace L = larguras60;
     l.Data(DataEmissao)
-        .Esquerda(Prepara(campo_, NumeroSerie, Nada), 20, ' ')
+        .Esquerda(Prepara(campo_, NumeroSerie, Nada), L::SerieEquipamento, ' ')
         .NumeroEmTexto("Número de ordem sequencial do equipamento",
-                       Prepara(campo_, NumeroOrdem, Nada), 3)
+                       Prepara(campo_, NumeroOrdem, Nada), L::NumeroOrdem)
         .Direita(Prepara(campo_, ModeloDocumento, Nada), 2, '0')
-        .Inteiro("Contador de ordem de operação no início do dia", COOInicial, 6)
-        .Inteiro("Contador de ordem de operação no fim do dia", COOFinal, 6)
-        .Inteiro("Contador de redução Z", ContadorReducaoZ, 6)
-        .Inteiro("Contador de reinício de operação", ContadorReinicioOperacao, 3)
-        .Valor("Venda bruta diária", VendaBruta, 16, 2)
-        .Valor("Totalizador geral", GrandeTotal, 16, 2)
+        .Inteiro("Contador de ordem de operação no início do dia", COOInicial, L::COO)
+        .Inteiro("Contador de ordem de operação no fim do dia", COOFinal, L::COO)
+        .Inteiro("Contador de redução Z", ContadorReducaoZ, L::ContadorReducaoZ)
+        .Inteiro("Contador de reinício de operação", ContadorReinicioOperacao, L::ContadorReinicio)
+        .Valor("Venda bruta diária", VendaBruta, L::VendaBruta, L::Decimais)
+        .Valor("Totalizador geral", GrandeTotal, L::GrandeTotal, L::Decimais)
         .Brancos(37);
     GravaLinha(l);
 }
@@ -390,8 +391,9 @@ void tSintegra::Registro60A(std::string_view NumeroSerie, std::string_view Aliqu
         campo_ = "N";
     else
         Prepara(campo_, Aliquota, Nada);
-    l.Esquerda(campo_, 4, ' ')
-        .Valor("Valor acumulado no totalizador parcial", Valor, 12, 2)
+    l.Esquerda(campo_, larguras60::Aliquota, ' ')
+        .Valor("Valor acumulado no totalizador parcial", Valor, larguras60::ValorTotalizador,
+               larguras60::Decimais)
         .Brancos(79);
     GravaLinha(l);
 }

@@ -72,6 +72,23 @@ std::string RemovePontuacao(std::string_view texto);
 // value keeps its first `largura` characters. Widths count characters, not bytes.
 std::string AlinhaDireita(std::string_view valor, int largura, char preenchimento);
 
+// Widths of the numeric fields of records 60M and 60A (amounts with two
+// implied decimals). Whoever stores a value that one of these records will
+// carry checks it against these same widths, so that the writer never meets a
+// value it must refuse.
+namespace larguras60 {
+inline constexpr int SerieEquipamento = 20;
+inline constexpr int NumeroOrdem = 3;
+inline constexpr int COO = 6;
+inline constexpr int ContadorReducaoZ = 6;
+inline constexpr int ContadorReinicio = 3;
+inline constexpr int VendaBruta = 16;
+inline constexpr int GrandeTotal = 16;
+inline constexpr int Aliquota = 4;
+inline constexpr int ValorTotalizador = 12;
+inline constexpr int Decimais = 2;
+}  // namespace larguras60
+
 class tSintegra {
 public:
     // `caminho` is the folder prefix of the file, already ending with the separator.

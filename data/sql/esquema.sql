@@ -316,6 +316,12 @@ CREATE TABLE SINTREG60M (
   CODEMPRESA    INTEGER
 );
 
+/* One reduction per printer and day: the file would carry the day twice and
+   its gross sale counted twice. Serials are compared without regard to case
+   and surrounding blanks, as the printer's own serial is the same either way. */
+CREATE UNIQUE INDEX SINTREG60M_MAQUINA_DIA ON SINTREG60M
+  COMPUTED BY (UPPER(TRIM(SERIEECF)) || '|' || CAST(DATAEMISSAO AS CHAR(10)));
+
 CREATE TABLE SINTREG60A (
   COD60M    INTEGER NOT NULL,
   COD60A    INTEGER NOT NULL PRIMARY KEY,

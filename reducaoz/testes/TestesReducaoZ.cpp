@@ -8,12 +8,14 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 #include <condition_variable>
 #include <mutex>
@@ -256,7 +258,8 @@ TEST_F(ReducaoZTest, NovoComESemMaquinaEscolhida) {
 }
 
 // Each check of Gravar, in its order, with its message, title and focus; the
-// last case passes them all (same day, another printer number).
+// last case passes them all (another day: a printer has one reduction a day,
+// whatever the number typed).
 TEST_F(ReducaoZTest, GravarVerificaNaOrdem) {
     struct Caso {
         const char* serie;
@@ -278,9 +281,9 @@ TEST_F(ReducaoZTest, GravarVerificaNaOrdem) {
         {"MAQ1", "1", "20/03/2010", "3", "2",
          "O Número do PRIMEIRO cupom emitido é maior que o número do ÚLTIMO cupom.", "PRAXO - Sintegra",
          &TFrmReducaoZ::RxDbClcPrimeiroCupom},
-        {"MAQ1", "1", "15/03/2010", "2", "2", "Já existe movimento desta máquina para esta data.",
-         "PRAXO Sintegra", &TFrmReducaoZ::RxDbClcNumero},
-        {"MAQ1", "2", "15/03/2010", "2", "2", nullptr, nullptr, nullptr},
+        {"MAQ1", "2", "15/03/2010", "2", "2", "Já existe movimento desta máquina para esta data.",
+         "PRAXO Sintegra", &TFrmReducaoZ::DbdtEdtData},
+        {"MAQ1", "2", "20/03/2010", "2", "2", nullptr, nullptr, nullptr},
     };
     Confirma();
     EscolheMaquina("MAQ1");
@@ -302,7 +305,7 @@ TEST_F(ReducaoZTest, GravarVerificaNaOrdem) {
             Clica(j->BitBtn2);
         } else {
             EXPECT_TRUE(mensagens.mostradas.empty()) << mensagens.Ultima().toStdString();
-            EXPECT_EQ(Reducoes().back(), "2 15/03/2010 MAQ1 2 2 2 0 0 0 0 1");
+            EXPECT_EQ(Reducoes().back(), "2 20/03/2010 MAQ1 2 2 2 0 0 0 0 1");
             EXPECT_EQ(j->PgCntrlPrincipal->currentWidget(), j->TbShtConsulta);
             EXPECT_EQ(Grade(j->RxDBGrid1).size(), 2u);  // the list is reloaded
         }
@@ -481,14 +484,14 @@ TEST_F(ReducaoZTest, EditarGravaValoresEAliquotasDeUmaVez) {
     EXPECT_EQ(j->PgCntrlPrincipal->currentWidget(), j->TbShtDetalhes);
     EXPECT_EQ(j->RxDbClcEdtVendaBruta->text(), "35,00");
     EXPECT_EQ(j->RxClcEdtVendaLiquida->text(), "35,00");
-    j->RxDbClcEdtVendaBruta->setText("37,00");
+    j->RxDbClcEdtVendaBruta->setText("32,00");
     j->RxDBGrid2->setCurrentIndex(j->RxDBGrid2->model()->index(1, 0));  // F
     Clica(j->SpeedButton1);
     IncluiAliquota("CANC", "2,00");
     EXPECT_EQ(j->RxClcEdtVendaLiquida->text(), "28,00");
     Clica(j->BitBtn1);
     ASSERT_TRUE(mensagens.mostradas.empty()) << mensagens.Ultima().toStdString();
-    EXPECT_EQ(Reducoes(), (std::vector<std::string>{"1 15/03/2010 MAQ1 1 999 1000 10 1 37 1000 1"}));
+    EXPECT_EQ(Reducoes(), (std::vector<std::string>{"1 15/03/2010 MAQ1 1 999 1000 10 1 32 1000 1"}));
     EXPECT_EQ(Aliquotas(), (std::vector<std::string>{"1 1 1700 30", "1 3 CANC 2"}));
 }
 
@@ -540,10 +543,11 @@ TEST_F(ReducaoZTest, GravacaoQueFalhaNoMeioNaoGuardaNada) {
 
     j->RxDBGrid2->setCurrentIndex(j->RxDBGrid2->model()->index(1, 0));
     Clica(j->SpeedButton1);
+    j->RxDbClcEdtVendaBruta->setText("10,00");  // the sum of the rate rows left
     mensagens.mostradas.clear();
     Clica(j->BitBtn1);
     ASSERT_TRUE(mensagens.mostradas.empty()) << mensagens.Ultima().toStdString();
-    EXPECT_EQ(Reducoes().back(), "2 16/03/2010 MAQ2 2 0 0 0 0 12 0 1");
+    EXPECT_EQ(Reducoes().back(), "2 16/03/2010 MAQ2 2 0 0 0 0 10 0 1");
     EXPECT_EQ(Aliquotas().back(), "2 3 1700 10");
 }
 
@@ -567,10 +571,11 @@ TEST_F(ReducaoZTest, ExcluirPerguntaERemoveComAsAliquotas) {
     EXPECT_TRUE(Aliquotas().empty());
     EXPECT_TRUE(Grade(j->RxDBGrid1).empty());
 
-    // With nothing in the list there is nothing to delete.
+    // With nothing in the list there is nothing to delete: said before asking.
     Clica(j->BitBtn8);
-    EXPECT_EQ(mensagens.mostradas.size(), 4u);
-    EXPECT_EQ(mensagens.mostradas.back().icone, QMessageBox::Critical);
+    EXPECT_EQ(mensagens.mostradas.size(), 3u);
+    EXPECT_EQ(mensagens.mostradas.back().icone, QMessageBox::Information);
+    EXPECT_EQ(mensagens.Ultima(), QString::fromUtf8("Não há redução Z a excluir."));
 }
 
 // Enter moves to the next control as Tab does.
@@ -593,6 +598,248 @@ TEST_F(ReducaoZTest, ValoresNoPadraoBrasileiro) {
     EXPECT_TRUE(TFrmReducaoZ::LeValor("1.234,56", v));
     EXPECT_DOUBLE_EQ(v, 1234.56);
     EXPECT_FALSE(TFrmReducaoZ::LeValor("12x", v));
+}
+
+// ---------------------------------------------------------------- what is typed is what is stored
+
+// A number too large for its field is neither wrapped on screen nor stored:
+// Gravar names the field and its limit.
+TEST_F(ReducaoZTest, NumeroGrandeDemaisRecusadoSemVirarOutro) {
+    Confirma();
+    EscolheMaquina("MAQ2");
+    NovaReducao("MAQ2", "2", "16/03/2010");
+    j->RxDbClcEdtVendaBruta->setFocus();
+    j->RxDbClcEdtVendaBruta->setText("99999999999999999999");
+    emit j->RxDbClcEdtVendaBruta->editingFinished();  // leaving the field
+    EXPECT_EQ(j->RxDbClcEdtVendaBruta->text(), "99999999999999999999");
+    Clica(j->BitBtn1);
+    ASSERT_EQ(mensagens.mostradas.size(), 1u);
+    EXPECT_EQ(mensagens.Ultima(), QString::fromUtf8("O campo Venda Bruta aceita no máximo 9.999.999.999.999,99."));
+    EXPECT_EQ(Foco(), j->RxDbClcEdtVendaBruta);
+    EXPECT_EQ(Reducoes().size(), 1u);
+}
+
+// Brazilian forms: the point groups thousands, the comma separates the cents;
+// a rate typed as a percentage goes into the file as four digits.
+TEST_F(ReducaoZTest, NumerosNaFormaBrasileira) {
+    Confirma();
+    EscolheMaquina("MAQ2");
+    NovaReducao("MAQ2", "2", "16/03/2010");
+    j->RxDbClcEdtVendaBruta->setFocus();
+    j->RxDbClcEdtVendaBruta->setText("152.340");
+    emit j->RxDbClcEdtVendaBruta->editingFinished();
+    EXPECT_EQ(j->RxDbClcEdtVendaBruta->text(), "152.340,00");
+    j->RxDbClcEdtGrandeTotal->setText("1.234,5");
+    IncluiAliquota("17,00", "152.000");
+    IncluiAliquota("7,5", "340");
+    EXPECT_EQ(Grade(j->RxDBGrid2), (std::vector<QString>{"1700|152.000,00", "0750|340,00"}));
+    for (const char* valor : {"1e20", "nan", "0,005"}) {
+        SCOPED_TRACE(valor);
+        mensagens.mostradas.clear();
+        IncluiAliquota("F", valor);
+        ASSERT_EQ(mensagens.mostradas.size(), 1u);
+        EXPECT_EQ(Foco(), j->RxClcEdtValor);
+    }
+    EXPECT_EQ(j->RxDBGrid2->model()->rowCount(), 2);
+    mensagens.mostradas.clear();
+    Clica(j->BitBtn1);
+    ASSERT_TRUE(mensagens.mostradas.empty()) << mensagens.Ultima().toStdString();
+    EXPECT_EQ(Reducoes().back(), "2 16/03/2010 MAQ2 2 0 0 0 0 152340 1234.5 1");
+    EXPECT_EQ(Aliquotas().back(), "2 4 0750 340");
+}
+
+// The date falls in the confirmed month; coupon numbers that a lookup of
+// another day filled in go when the date changes.
+TEST_F(ReducaoZTest, DataDoMesConfirmadoECuponsDoDia) {
+    Confirma();
+    EscolheMaquina("MAQ1");
+    NovaReducao("MAQ1", "2", "15/03/2010");
+    SaiDaData();
+    EXPECT_EQ(j->RxDbClcPrimeiroCupom->text(), "999");
+    j->DbdtEdtData->setText("17/04/2010");
+    SaiDaData();  // MAQ1 sold on 1 April, not on the 17th
+    EXPECT_EQ(j->RxDbClcPrimeiroCupom->text(), "0");
+    EXPECT_EQ(j->RxDbclcEdtUltimoCupom->text(), "0");
+    Clica(j->BitBtn1);
+    ASSERT_EQ(mensagens.mostradas.size(), 1u);
+    EXPECT_TRUE(mensagens.Ultima().contains(QString::fromUtf8("Março de 2010"))) << mensagens.Ultima().toStdString();
+    EXPECT_EQ(Foco(), j->DbdtEdtData);
+    EXPECT_EQ(Reducoes().size(), 1u);
+}
+
+// A hurried Novo + Gravar on a day that has its reduction: the number 0 is
+// refused, and any other number (or the serial in lower case) is a duplicate.
+TEST_F(ReducaoZTest, NovoEGravarApressadosNaoRepetemODia) {
+    Confirma();
+    EscolheMaquina("MAQ1");
+    Clica(j->BitBtn3);
+    j->DbdtEdtData->setText("15/03/2010");
+    Clica(j->BitBtn1);
+    EXPECT_EQ(mensagens.Ultima(), QString::fromUtf8("O Número do ECF deve ser de 1 a 999."));
+    EXPECT_EQ(Foco(), j->RxDbClcNumero);
+    j->RxDbClcNumero->setText("5");
+    j->RxDbCbEdtNumeroSerie->setText(" maq1");
+    Clica(j->BitBtn1);
+    EXPECT_EQ(mensagens.Ultima(), QString::fromUtf8("Já existe movimento desta máquina para esta data."));
+    EXPECT_EQ(Reducoes().size(), 1u);
+}
+
+// A gross sale other than the sum of its rate rows is stored only when the
+// user says so.
+TEST_F(ReducaoZTest, VendaBrutaDiferenteDasAliquotasPergunta) {
+    Confirma();
+    EscolheMaquina("MAQ2");
+    NovaReducao("MAQ2", "2", "16/03/2010");
+    j->RxDbClcEdtVendaBruta->setText("100,00");
+    IncluiAliquota("1700", "90,00");
+    mensagens.resposta = QMessageBox::No;
+    Clica(j->BitBtn1);
+    ASSERT_EQ(mensagens.mostradas.size(), 1u);
+    EXPECT_EQ(mensagens.mostradas[0].icone, QMessageBox::Question);
+    EXPECT_EQ(mensagens.mostradas[0].padrao, QMessageBox::No);
+    EXPECT_TRUE(mensagens.Ultima().contains("100,00") && mensagens.Ultima().contains("90,00"))
+        << mensagens.Ultima().toStdString();
+    EXPECT_EQ(Foco(), j->RxDbClcEdtVendaBruta);
+    EXPECT_EQ(Reducoes().size(), 1u);
+    mensagens.resposta = QMessageBox::Yes;
+    Clica(j->BitBtn1);
+    EXPECT_EQ(Reducoes().back(), "2 16/03/2010 MAQ2 2 0 0 0 0 100 0 1");
+}
+
+// Typing right after Novo lands in the date; Esc and the close box ask
+// before they discard an edit, and Não returns to it as typed.
+TEST_F(ReducaoZTest, DigitacaoNaoSePerde) {
+    Confirma();
+    EscolheMaquina("MAQ2");
+    Clica(j->BitBtn3);
+    QTest::keyClicks(j->DbdtEdtData, "16032010");
+    EXPECT_EQ(j->DbdtEdtData->text(), "16/03/2010");
+    j->RxDbClcEdtContadorReducao->setText("7");
+
+    mensagens.resposta = QMessageBox::No;
+    QTest::keyClick(j->RxDbClcEdtContadorReducao, Qt::Key_Escape);
+    ASSERT_EQ(mensagens.mostradas.size(), 1u);
+    EXPECT_EQ(mensagens.mostradas[0].icone, QMessageBox::Question);
+    EXPECT_TRUE(j->isVisible());
+    EXPECT_EQ(j->PgCntrlPrincipal->currentWidget(), j->TbShtDetalhes);
+    EXPECT_EQ(j->RxDbClcEdtContadorReducao->text(), "7");
+    EXPECT_EQ(j->DbdtEdtData->text(), "16/03/2010");
+    j->close();
+    EXPECT_EQ(mensagens.mostradas.size(), 2u);
+    EXPECT_TRUE(j->isVisible());
+
+    mensagens.resposta = QMessageBox::Yes;
+    j->close();
+    EXPECT_FALSE(j->isVisible());
+    EXPECT_EQ(Reducoes().size(), 1u);
+}
+
+// With nothing typed there is nothing to ask.
+TEST_F(ReducaoZTest, EscSemAlteracoesFechaSemPerguntar) {
+    Confirma();
+    EscolheMaquina("MAQ1");
+    Clica(j->BitBtn6);
+    QTest::keyClick(j->RxDbClcEdtVendaBruta, Qt::Key_Escape);
+    EXPECT_TRUE(mensagens.mostradas.empty());
+    EXPECT_FALSE(j->isVisible());
+}
+
+// A reduction another window deleted meanwhile: its edit stores nothing
+// and says so, and deleting it again says that it is gone; the list is read again.
+TEST_F(ReducaoZTest, ReducaoExcluidaPorOutraJanela) {
+    Confirma();
+    EscolheMaquina("MAQ1");
+    Clica(j->BitBtn6);
+    IncluiAliquota("CANC", "1,00");
+    auto outro = banco.Modulo();
+    TReducaoZDados(outro->SQLConnectionPRAXO).Exclui(1);
+    mensagens.resposta = QMessageBox::Yes;
+    Clica(j->BitBtn1);
+    EXPECT_TRUE(mensagens.Ultima().contains(QString::fromUtf8("não existe mais"))) << mensagens.Ultima().toStdString();
+    EXPECT_TRUE(Reducoes().empty());
+    EXPECT_TRUE(Aliquotas().empty());
+    EXPECT_TRUE(Grade(j->RxDBGrid1).empty());
+    EXPECT_EQ(j->RxDbClcEdtVendaBruta->text(), "35,00");  // the page keeps what was typed
+
+    Clica(j->BitBtn2);
+    dm->SQLConnectionPRAXO.Conexao().Executa(
+        "INSERT INTO SINTREG60M VALUES (3, '2010-03-16', 'MAQ1', 1, 1001, 1001, 11, 1, 0, 0, 1)");
+    EscolheMaquina("MAQ1");
+    TReducaoZDados(outro->SQLConnectionPRAXO).Exclui(3);
+    mensagens.mostradas.clear();
+    Clica(j->BitBtn8);
+    ASSERT_EQ(mensagens.mostradas.size(), 2u);
+    EXPECT_TRUE(mensagens.Ultima().contains(QString::fromUtf8("já foi excluída"))) << mensagens.Ultima().toStdString();
+    EXPECT_TRUE(Grade(j->RxDBGrid1).empty());
+}
+
+// A connection the server shut down: the action says so in Portuguese and
+// the next one works on a new connection, with the page as it was typed.
+TEST_F(ReducaoZTest, ConexaoPerdidaRefeitaNaProximaAcao) {
+    Confirma();
+    EscolheMaquina("MAQ2");
+    NovaReducao("MAQ2", "2", "16/03/2010");
+    auto outro = banco.Modulo();
+    outro->SQLConnectionPRAXO.Conexao().Executa(
+        "DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND MON$SYSTEM_FLAG = 0");
+    Clica(j->BitBtn1);
+    ASSERT_EQ(mensagens.mostradas.size(), 1u);
+    EXPECT_EQ(mensagens.Ultima(), QString::fromUtf8(MensagemConexaoPerdida));
+    EXPECT_EQ(j->DbdtEdtData->text(), "16/03/2010");
+    mensagens.mostradas.clear();
+    Clica(j->BitBtn1);
+    EXPECT_TRUE(mensagens.mostradas.empty()) << mensagens.Ultima().toStdString();
+    EXPECT_EQ(Reducoes().size(), 2u);
+}
+
+// At the window's size every column of the list is in view, the largest
+// values included, with the amounts right-aligned in Brazilian form.
+TEST_F(ReducaoZTest, ListaInteiraNaLarguraDaJanela) {
+    dm->SQLConnectionPRAXO.Conexao().Executa(
+        "INSERT INTO SINTREG60M VALUES (7, '2010-03-31', 'MAQ1', 999, 999999, 999999, 999999, 999, "
+        "9999999999999.99, 9999999999999.99, 1)");
+    Confirma();
+    EscolheMaquina("MAQ1");
+    QApplication::processEvents();
+    auto* cabecalho = j->RxDBGrid1->horizontalHeader();
+    EXPECT_LE(cabecalho->length(), j->RxDBGrid1->viewport()->width());
+    // Each value fits its column, whole.
+    const auto* m = j->RxDBGrid1->model();
+    for (int l = 0; l < m->rowCount(); ++l)
+        for (int c = 0; c < m->columnCount(); ++c)
+            EXPECT_GT(cabecalho->sectionSize(c),
+                      j->RxDBGrid1->fontMetrics().horizontalAdvance(m->index(l, c).data().toString()))
+                << m->index(l, c).data().toString().toStdString();
+    const auto ultima = j->RxDBGrid1->model()->index(1, 9);
+    EXPECT_EQ(ultima.data().toString(), "9.999.999.999.999,99");
+    EXPECT_EQ(ultima.data(Qt::TextAlignmentRole).toInt() & Qt::AlignRight, Qt::AlignRight);
+}
+
+// The program told to end closes the window at once, without asking about
+// the edit in progress.
+TEST_F(ReducaoZTest, TerminaSemPerguntar) {
+    Confirma();
+    EscolheMaquina("MAQ2");
+    NovaReducao("MAQ2", "2", "16/03/2010");
+    j->Termina();
+    EXPECT_FALSE(j->isVisible());
+    EXPECT_TRUE(mensagens.mostradas.empty());
+}
+
+// The window's questions are answered with Sim and Não.
+TEST(MensagensTest, PerguntasComSimENao) {
+    QStringList botoes;
+    QTimer::singleShot(0, [&] {
+        auto* caixa = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!caixa) return;
+        for (auto* b : caixa->buttons()) botoes << b->text();
+        caixa->button(QMessageBox::No)->click();
+    });
+    const auto resposta = MensagensNaTela().Mostra(nullptr, QMessageBox::Question, "PRAXO - Sintegra", "?",
+                                                   QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    EXPECT_EQ(resposta, QMessageBox::No);
+    botoes.sort();
+    EXPECT_EQ(botoes, (QStringList{QString::fromUtf8("&Não"), "&Sim"}));
 }
 
 // Progress that holds the run inside its coupon stage until told to go on.
@@ -634,6 +881,7 @@ TEST_F(ReducaoZTest, GravarDuranteUmaExportacao) {
     Confirma();
     EscolheMaquina("MAQ2");
     NovaReducao("MAQ2", "2", "16/03/2010");
+    j->RxDbClcEdtVendaBruta->setText("10,00");
     IncluiAliquota("1700", "10,00");
     Clica(j->BitBtn1);  // the run is held: were the store to wait for it, this would never return
     EXPECT_TRUE(mensagens.mostradas.empty()) << mensagens.Ultima().toStdString();
