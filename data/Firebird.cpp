@@ -300,7 +300,7 @@ std::int64_t Potencia10(int n) {
 }
 
 [[noreturn]] void ErroConversao(const std::string& texto) {
-    throw ErroBanco("conversion error from string \"" + texto + "\"", Causa::Conversao);
+    throw ErroBanco("conversion error from string \"" + texto + "\"", {isc_convert_error});
 }
 
 // Reads a decimal text ("-12.50") as an integer scaled by 10^casas. Places
@@ -816,9 +816,12 @@ Comando::Comando(Conexao& conexao, Transacao& transacao, const std::string& sql)
 
 namespace {
 
-[[noreturn]] void RecusaValor(const std::string& valor, const std::string& coluna, const std::string& porque) {
+// With the codes the engine gives a value that does not fit, for the callers
+// that tell their users about those.
+[[noreturn]] void RecusaValor(const std::string& valor, const std::string& coluna, const std::string& porque,
+                              bool texto = false) {
     throw ErroBanco("O valor " + valor + " não pode ser gravado na coluna " + coluna + ": " + porque + ".",
-                    Causa::Conversao);
+                    {isc_arith_except, texto ? isc_string_truncation : isc_numeric_out_of_range});
 }
 
 }  // namespace
@@ -845,14 +848,14 @@ void Comando::DefineParametro(std::size_t indice, const Valor& valor) {
     switch (p.tipo) {
         case SQL_TEXT: {
             const std::string t = comoTexto();
-            if (t.size() > p.tamanho) recusa("o texto é maior que a coluna");
+            if (t.size() > p.tamanho) RecusaValor(t, coluna, "o texto é maior que a coluna", true);
             std::memcpy(dado, t.data(), t.size());
             std::memset(dado + t.size(), ' ', p.tamanho - t.size());
             break;
         }
         case SQL_VARYING: {
             const std::string t = comoTexto();
-            if (t.size() > p.tamanho) recusa("o texto é maior que a coluna");
+            if (t.size() > p.tamanho) RecusaValor(t, coluna, "o texto é maior que a coluna", true);
             const auto n = static_cast<unsigned short>(t.size());
             std::memcpy(dado, &n, sizeof n);
             std::memcpy(dado + 2, t.data(), t.size());

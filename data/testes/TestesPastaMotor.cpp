@@ -105,7 +105,7 @@ TEST(PastaMotorTest, PastaDeOutroDonoOuQueOutrosGravamERecusadaSemSerLida) {
         // A configuration that names a library of the planter's.
         ASSERT_EQ(::mkdir(pasta.c_str(), 0700), 0);
         fs::create_directory(pasta + "/raiz-1");
-        testes::EscreveArquivo(pasta + "/raiz-1/plugins.conf", "Plugin = Estranho {\n  Module = /tmp/estranho.so\n}\n");
+        testes::EscreveArquivo(pasta + "/raiz-1/plugins.conf", "Plugin = Estranho {\n  Module = /home/intruso/estranho.so\n}\n");
         testes::EscreveArquivo(pasta + "/raiz-1/firebird.conf", "ServerMode = Classic\n");
         ::chmod((pasta + "/raiz-1/plugins.conf").c_str(), 0644);
         c.planta(pasta);
