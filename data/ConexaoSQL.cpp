@@ -53,6 +53,7 @@ std::string ExplicaFalhaAoAbrir(const std::string& banco, const fb::ErroBanco& e
             return "O servidor recusou o usuário e a senha ao abrir o banco de dados " + banco +
                    ". Confira User_Name e Password" + ini + ".";
         case Causa::ServidorFora:
+        case Causa::ConexaoPerdida:
             return "Não foi possível falar com o servidor do banco de dados " + banco +
                    ". Confira se o servidor Firebird está ligado e se o endereço está certo.";
         case Causa::ServicoErrado:

@@ -429,7 +429,13 @@ Causa ErroBanco::QualCausa() const {
     if (Tem(isc_lock_dir_access) || (Tem(isc_sys_request) && !Tem(isc_io_error))) return Causa::PastaMotor;
     if (Tem(isc_charset_not_installed) || Tem(isc_charset_not_found))
         return Causa::InstalacaoMotor;
-    if (Tem(isc_bad_conn_str) || Tem(isc_transliteration_failed)) return Causa::CaminhoInvalido;
+    if (Tem(isc_bad_conn_str)) return Causa::CaminhoInvalido;
+    if (Tem(isc_transliteration_failed)) return Causa::TextoIntraduzivel;
+    if (Tem(isc_unique_key_violation) || Tem(isc_no_dup)) return Causa::ChaveRepetida;
+    if (Tem(isc_update_conflict) || Tem(isc_deadlock)) return Causa::Conflito;
+    if (Tem(isc_att_shutdown) || Tem(isc_shutdown) || Tem(isc_net_read_err) || Tem(isc_net_write_err) ||
+        Tem(isc_conn_lost) || Tem(isc_lost_db_connection))
+        return Causa::ConexaoPerdida;
     if (Tem(isc_bad_db_format)) return Causa::NaoEBanco;
     if (Tem(isc_read_only_database) || (Tem(isc_no_priv) && !Tem(isc_login))) return Causa::SomenteLeitura;
     if (Tem(isc_io_error) || Tem(isc_io_open_err) || Tem(isc_io_access_err) || Tem(isc_io_create_err)) {

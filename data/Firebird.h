@@ -42,6 +42,10 @@ enum class Causa {
     CaminhoInvalido,    // the path's characters could not be passed on
     Cancelada,          // the statement was interrupted
     Conversao,          // a value does not fit its column
+    ChaveRepetida,      // a unique key or index refused the row
+    Conflito,           // another transaction changed the row, or a deadlock
+    ConexaoPerdida,     // the server or the attachment went away during the work
+    TextoIntraduzivel,  // a text has characters the column's character set lacks
     JaExplicada,        // the text already says what is wrong and what to do
 };
 

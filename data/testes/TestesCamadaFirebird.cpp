@@ -130,3 +130,47 @@ TEST(CamadaFirebirdTest, NuloChegaVazioDaCamadaEComoZeroOuTextoVazioDoConjunto) 
 }
 
 }  // namespace
+
+namespace {
+
+// What each of the library's codes means is decided in the layer; nothing
+// above it reads them.
+TEST(CamadaFirebirdTest, CausaDecididaPelosCodigosDaBiblioteca) {
+    using fb::Causa;
+    struct Caso {
+        std::vector<std::intptr_t> codigos;
+        int erroSistema;
+        Causa causa;
+    };
+    const Caso casos[] = {
+        {{isc_io_error, isc_io_open_err}, ENOENT, Causa::Inexistente},
+        {{isc_io_error, isc_io_open_err}, EACCES, Causa::SemAcesso},
+        {{isc_io_error, isc_io_open_err}, EROFS, Causa::SomenteLeitura},
+        {{isc_no_priv}, 0, Causa::SomenteLeitura},
+        {{isc_sys_request}, ENOTDIR, Causa::PastaMotor},
+        {{isc_sys_request}, EACCES, Causa::PastaMotor},
+        {{isc_charset_not_installed}, 0, Causa::InstalacaoMotor},
+        {{isc_bad_conn_str, isc_transliteration_failed}, EILSEQ, Causa::CaminhoInvalido},
+        {{isc_transliteration_failed}, 0, Causa::TextoIntraduzivel},
+        {{isc_already_opened}, 0, Causa::EmUso},
+        {{isc_bad_db_format}, 0, Causa::NaoEBanco},
+        {{isc_login}, 0, Causa::Login},
+        {{isc_connect_reject}, 0, Causa::ServicoErrado},
+        {{isc_network_error, isc_net_connect_err}, 0, Causa::ServidorFora},
+        {{isc_network_error, isc_net_read_err}, 0, Causa::ConexaoPerdida},
+        {{isc_att_shutdown}, 0, Causa::ConexaoPerdida},
+        {{isc_unique_key_violation}, 0, Causa::ChaveRepetida},
+        {{isc_update_conflict}, 0, Causa::Conflito},
+        {{isc_cancelled}, 0, Causa::Cancelada},
+        {{isc_arith_except, isc_numeric_out_of_range}, 0, Causa::Conversao},
+        {{isc_random}, 0, Causa::Outra},
+    };
+    for (const auto& c : casos) {
+        fb::ErroBanco e("texto do motor", c.codigos);
+        e.DefineErroSistema(c.erroSistema);
+        EXPECT_EQ(e.QualCausa(), c.causa) << "first code " << c.codigos.front();
+    }
+    EXPECT_EQ(fb::ErroBanco("já em português", Causa::JaExplicada).QualCausa(), Causa::JaExplicada);
+}
+
+}  // namespace
