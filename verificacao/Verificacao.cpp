@@ -718,7 +718,7 @@ struct TVerificadorSintegra::Estado {
                      "). Confira o CFOP, a série e o modelo da nota e dos seus itens no movimento.");
             return;
         }
-        if (item > it->second.ultimoItem) it->second.ultimoItem = static_cast<std::uint16_t>(item);
+        if (!despesa && item > it->second.ultimoItem) it->second.ultimoItem = static_cast<std::uint16_t>(item);
         if (!valores) return;
         auto& doc = it->second;
         doc.temItens = true;
@@ -1108,7 +1108,9 @@ struct TVerificadorSintegra::Estado {
                  {"Isenta ou não tributada", 97, 110}, {"Outras", 111, 124}});
         Codigo("Modalidade do frete", 125, "012", "1 (CIF), 2 (FOB) ou 0 (outros)");
         Situacao(126);
-        conhecimentos.insert(Hash(C(3, 16), Hash(C(41, 51))));
+        // The record 71 names the service's taker, who is not always the 70's party:
+        // the document is found by its date, model, series and number.
+        conhecimentos.insert(Hash(C(31, 38), Hash(C(41, 51))));
     }
 
     // A note that a transport document covers.
@@ -1128,9 +1130,9 @@ struct TVerificadorSintegra::Estado {
         Numerico("Número da nota fiscal", 95, 100);
         Numerico("Valor total da nota fiscal", 101, 114);
         EmBranco("Brancos", 115, 126);
-        if (!conhecimentos.contains(Hash(C(3, 16), Hash(C(41, 51)))))
-            Erro("CNPJ/Modelo/Série/Subsérie/Número", 3, 51,
-                 "Não há o registro 70 do conhecimento de transporte desta nota (CNPJ " + Citado(C(3, 16)) +
+        if (!conhecimentos.contains(Hash(C(31, 38), Hash(C(41, 51)))))
+            Erro("Data/Modelo/Série/Subsérie/Número", 31, 51,
+                 "Não há o registro 70 do conhecimento de transporte desta nota (data " + Citado(C(31, 38)) +
                      ", modelo " + Citado(C(41, 42)) + ", série " + Citado(C(43, 43)) + ", número " + Citado(C(46, 51)) +
                      "). Confira o conhecimento de transporte e o seu tomador.");
     }
