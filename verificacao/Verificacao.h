@@ -4,9 +4,14 @@
 // field and what to correct in the suite; and sums up the file for the
 // accountant.
 //
-// Memory stays constant apart from the product codes in use, the keys of the
-// records 50 (their items come after all of them) and the totals per CFOP,
-// rate and printer of the summary.
+// Memory stays constant apart from the keys the rules across records must
+// remember: the product codes in use, the keys of the records 50 (their items
+// and the records 51, 53, 56 and 57 come after all of them), of the 70, 76 and
+// 85 (for the 71, 77 and 86), the printer days of the 60M, and the totals per
+// CFOP, rate and printer of the summary.
+//
+// The file may come from any system: the messages say where the value comes
+// from in general terms ("no cadastro do fornecedor", "na nota fiscal").
 #pragma once
 
 #include <atomic>
