@@ -1042,7 +1042,11 @@ struct TVerificadorSintegra::Estado {
         Preenchido("Número da GNRE", 50, 69);
         Numerico("Valor da GNRE", 70, 82);
         Data("Data de vencimento", 83, 90);
+        // A GNRE may pay a month before the file's: the reference is a real month, not one of the period.
+        const bool periodoDoArquivo = periodo;
+        periodo = false;
         MesNoPeriodo("Mês e ano de referência", 91, 96, C(91, 92), C(93, 96));
+        periodo = periodoDoArquivo;
         // Its notes are the records 53 of the state it pays.
         if (favorecidaOk && !ufs53.contains(C(41, 42)))
             Aviso("UF favorecida", 41, 42,
@@ -1188,7 +1192,8 @@ struct TVerificadorSintegra::Estado {
             Aviso("Reservado", 73, 80, "As posições 73 a 80 são reservadas e devem ter zeros. " + GereDeNovo);
         Data("Data da averbação", 81, 88);
         Numerico("Número da nota fiscal de exportação", 89, 94);
-        DataDoPeriodo("Data de emissão da nota fiscal", 95);
+        // The export is told when it is registered: its note may be of an earlier month.
+        Data("Data de emissão da nota fiscal", 95, 102);
         Modelo(103, 104, ModeloNota, "01, 03, 04, 06, 21, 22 ou 55");
         EmBranco("Brancos", 108, 126);
         exportacoes.insert(Hash(C(23, 34)));
