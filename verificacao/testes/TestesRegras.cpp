@@ -123,6 +123,11 @@ TEST(RegrasTest, CadaDefeitoDaSeuAchado) {
         auto esperados = caso.esperados;
         std::sort(esperados.begin(), esperados.end());
         EXPECT_EQ(Resumidos(achados), esperados) << Lista(achados);
+        // The file may come from any system: no message sends the user to this one, none ends in ".:".
+        for (const auto& a : achados) {
+            EXPECT_EQ(a.Mensagem.find(".:"), std::string::npos) << a.Mensagem;
+            EXPECT_EQ(a.Mensagem.find("PRAXO"), std::string::npos) << a.Mensagem;
+        }
     }
 }
 

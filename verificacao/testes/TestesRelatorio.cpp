@@ -211,6 +211,16 @@ TEST_F(ArquivoEmDiscoTest, ComandoSaiComZeroUmOuDois) {
     EXPECT_EQ(Roda(programa + " /dev/zero 2> " + saida), 2);
     EXPECT_EQ(Roda(programa + " " + pasta.Caminho().string() + " 2> " + saida), 2);
     EXPECT_NE(LeArquivo(saida).find("é uma pasta"), std::string::npos) << LeArquivo(saida);
+    // A file without read permission; root reads any file, so as root the command runs as nobody.
+    const std::string semLeitura = (pasta.Caminho() / "SEM_LEITURA.TXT").string();
+    std::ofstream(semLeitura) << ConteudoLimpo();
+    ::chmod(semLeitura.c_str(), 0);
+    ::chmod(pasta.Caminho().c_str(), 0755);
+    const bool root = ::geteuid() == 0;
+    if (!root || Roda("command -v runuser > /dev/null") == 0) {
+        EXPECT_EQ(Roda((root ? "runuser -u nobody -- " : "") + programa + " " + semLeitura + " 2> " + saida), 2);
+        EXPECT_NE(LeArquivo(saida).find("sem permissão de leitura"), std::string::npos) << LeArquivo(saida);
+    }
 
     // A report that cannot be written (a full disk) is an error, not an empty report.
     EXPECT_EQ(Roda(programa + " " + limpo + " --resumo > /dev/full 2> " + saida), 1);
