@@ -715,7 +715,7 @@ struct TVerificadorSintegra::Estado {
             Erro("CNPJ/Modelo/Série/Número/CFOP", 3, 31,
                  "Este item não tem o registro 50 da sua nota (CNPJ " + Citado(cnpj) + ", modelo " + Citado(C(17, 18)) +
                      ", série " + Citado(C(19, 21)) + ", número " + Citado(C(22, 27)) + ", CFOP " + Citado(C(28, 31)) +
-                     "). Confira o CFOP, a série e o modelo da nota e dos seus itens no movimento.");
+                     "). Confira o CFOP, a série e o modelo na nota fiscal e nos seus itens.");
             return;
         }
         if (!despesa && item > it->second.ultimoItem) it->second.ultimoItem = static_cast<std::uint16_t>(item);
@@ -992,7 +992,8 @@ struct TVerificadorSintegra::Estado {
 
     void SemRegistro50(int fim, std::string_view serie, std::string_view numero, std::string_view cfop) {
         Erro("CNPJ/Série/Número/CFOP", 3, fim,
-             std::string("Não há o registro 50 correspondente a este registro ") + Infos[tipo].nome + " (CNPJ " +
+             std::string("Não foi encontrado registro tipo 50 correspondente a este registro ") + Infos[tipo].nome +
+                 " (CNPJ " +
                  Citado(C(3, 16)) + ", série " + Citado(serie) + ", número " + Citado(numero) + ", CFOP " +
                  Citado(cfop) + "). Confira o CNPJ, a série, o número e o CFOP na nota fiscal.");
     }
