@@ -1340,12 +1340,12 @@ struct TVerificadorSintegra::Estado {
     // line of another record of the layout's width is a Sintegra file out of
     // order, and is checked as such.
     bool PrimeiraLinhaSintegra(std::size_t tamanhoReal) const {
-        if (tipo == T10 && l.size() >= 16) {
-            for (char c : l.substr(2, 14))
-                if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z'))) return false;
-            return true;
-        }
-        return tipo != TDesconhecido && tamanhoReal == Largura;
+        if (tipo != TDesconhecido && tamanhoReal == Largura) return true;
+        // A record 10 of another width is still one, when a CNPJ follows its type.
+        if (tipo != T10 || l.size() < 16) return false;
+        for (char c : l.substr(2, 14))
+            if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z'))) return false;
+        return true;
     }
 
     // One finding for the whole file, instead of one for each of its lines.

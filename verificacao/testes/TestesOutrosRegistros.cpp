@@ -215,6 +215,15 @@ TEST(NaoSintegraTest, UmSoAchado) {
             EXPECT_EQ(achados[0].Campo, "Arquivo");
             EXPECT_NE(achados[0].Mensagem.find("não é um arquivo Sintegra"), std::string::npos);
         }
+    // A Sintegra file whose record 10 is spoiled is still checked as one.
+    auto l = LinhasLimpas();
+    Troca(l, 1, 3, "8351249400011 ");
+    EXPECT_EQ(Resumidos(Verifica(Junta(l))).size(), 9u);  // the CNPJ, and the 90 lines that differ from it
+    auto m = LinhasLimpas();
+    m[0].erase(100, 1);  // a record 10 of 125 characters
+    const auto largura = Verifica(Junta(m));
+    ASSERT_EQ(largura.size(), 1u) << Lista(largura);
+    EXPECT_EQ(largura[0].Campo, "Linha");
     // The reading may stop at once.
     TVerificadorSintegra v({});
     v.Trecho(banco.data(), 1000);
