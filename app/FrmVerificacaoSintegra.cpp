@@ -12,10 +12,15 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSortFilterProxyModel>
 #include <QSplitter>
 #include <QTableView>
+#include <QTextDocument>
+#include <QThread>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -108,7 +113,7 @@ TFrmVerificacaoSintegra::TFrmVerificacaoSintegra(QWidget* pai, Interacao interac
     GrdAchados->setEditTriggers(QAbstractItemView::NoEditTriggers);
     GrdAchados->setWordWrap(false);
     GrdAchados->verticalHeader()->hide();
-    GrdAchados->horizontalHeader()->setStretchLastSection(true);
+    GrdAchados->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
 
     MemResumo = new QPlainTextEdit(this);
     MemResumo->setReadOnly(true);
@@ -156,22 +161,90 @@ TFrmVerificacaoSintegra::TFrmVerificacaoSintegra(QWidget* pai, Interacao interac
     layout->addLayout(botoes);
 }
 
-bool TFrmVerificacaoSintegra::Verifica(const QString& caminho) {
+TFrmVerificacaoSintegra::~TFrmVerificacaoSintegra() { Interrompe(); }
+
+std::function<void()>& TFrmVerificacaoSintegra::AntesDaLeitura() {
+    static std::function<void()> f;
+    return f;
+}
+
+void TFrmVerificacaoSintegra::Verifica(const QString& caminho) {
+    Interrompe();
     caminho_ = caminho;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    relatorio_ = verificacao::VerificaArquivo(caminho.toStdString(), LimiteAchados);
+    relatorio_ = {};
+    modelo_->Define({});
+    MemResumo->clear();
+    LblDetalhe->clear();
+    BtnSalvarCSV->setEnabled(false);
+    LblArquivo->setText(QString::fromUtf8("Verificando o arquivo %1...").arg(caminho));
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+
+    cancela_ = std::make_shared<std::atomic<bool>>(false);
+    lido_ = std::make_shared<verificacao::Relatorio>();
+    leitura_ = QThread::create([arquivo = caminho.toStdString(), lido = lido_, cancela = cancela_,
+                                antes = AntesDaLeitura()] {
+        if (antes) antes();
+        *lido = verificacao::VerificaArquivo(arquivo, LimiteAchados, cancela.get());
+    });
+    connect(leitura_, &QThread::finished, this, [this, t = leitura_] {
+        if (t == leitura_) Conclui();
+    });
+    leitura_->start();
+}
+
+bool TFrmVerificacaoSintegra::AguardaVerificacao() {
+    if (leitura_) {
+        leitura_->wait();
+        Conclui();
+    }
+    return relatorio_.Lido;
+}
+
+void TFrmVerificacaoSintegra::Interrompe() {
+    if (!leitura_) return;
+    cancela_->store(true);
+    leitura_->wait();
+    delete leitura_;
+    leitura_ = nullptr;
     QApplication::restoreOverrideCursor();
+}
+
+void TFrmVerificacaoSintegra::Conclui() {
+    if (!leitura_) return;
+    leitura_->wait();
+    delete leitura_;
+    leitura_ = nullptr;
+    QApplication::restoreOverrideCursor();
+    relatorio_ = std::move(*lido_);
+    lido_.reset();
+    Mostra();
+    emit VerificacaoConcluida(relatorio_.Lido);
+}
+
+void TFrmVerificacaoSintegra::Mostra() {
     modelo_->Define(relatorio_.Achados);
     GrdAchados->resizeColumnsToContents();
+    // The message column as wide as the longest message: the table scrolls
+    // sideways rather than cut it at the window's edge.
+    std::size_t maior = 0;
+    const std::string* maisLonga = nullptr;
+    for (const auto& a : relatorio_.Achados)
+        if (a.Mensagem.size() > maior) {
+            maior = a.Mensagem.size();
+            maisLonga = &a.Mensagem;
+        }
+    if (maisLonga)
+        GrdAchados->setColumnWidth(TModeloAchados::ColMensagem,
+                                   GrdAchados->fontMetrics().horizontalAdvance(Q(*maisLonga)) + 24);
     if (!relatorio_.Lido) {
         LblArquivo->setText(Q(relatorio_.FalhaLeitura));
         MemResumo->clear();
         BtnSalvarCSV->setEnabled(false);
-        return false;
+        return;
     }
     const auto& c = relatorio_.Contagens;
     QString texto = QString::fromUtf8("Arquivo: %1\n%2 ERRO, %3 AVISO")
-                        .arg(QFileInfo(caminho).absoluteFilePath())
+                        .arg(QFileInfo(caminho_).absoluteFilePath())
                         .arg(c.Erros)
                         .arg(c.Avisos);
     if (c.Erros == 0 && c.Avisos == 0) texto += QString::fromUtf8(": nada a corrigir.");
@@ -179,11 +252,18 @@ bool TFrmVerificacaoSintegra::Verifica(const QString& caminho) {
     if (c.Erros + c.Avisos > relatorio_.Achados.size())
         texto += QString::fromUtf8(" (a tabela mostra os primeiros %1)").arg(relatorio_.Achados.size());
     LblArquivo->setText(texto);
-    MemResumo->setPlainText(Q(verificacao::TextoResumo(relatorio_.ResumoArquivo)));
+    const QString resumo = Q(verificacao::TextoResumo(relatorio_.ResumoArquivo));
+    MemResumo->setPlainText(resumo);
+    // The summary whole, as wide as its widest line.
+    int largura = 0;
+    for (const auto& linha : resumo.split('\n'))
+        largura = std::max(largura, MemResumo->fontMetrics().horizontalAdvance(linha));
+    MemResumo->setMinimumWidth(largura + 2 * MemResumo->frameWidth() +
+                               static_cast<int>(MemResumo->document()->documentMargin() * 2) +
+                               MemResumo->verticalScrollBar()->sizeHint().width() + 4);
     BtnSalvarCSV->setEnabled(true);
     LblDetalhe->clear();
     if (ordenacao_->rowCount() > 0) GrdAchados->selectRow(0);  // its whole message below the table
-    return true;
 }
 
 void TFrmVerificacaoSintegra::BtnSalvarCSVClick() {
@@ -199,8 +279,12 @@ void TFrmVerificacaoSintegra::BtnSalvarCSVClick() {
         conteudo += ch;
     }
     QFile arquivo(destino);
-    if (!arquivo.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        arquivo.write(conteudo.data(), static_cast<qint64>(conteudo.size())) != static_cast<qint64>(conteudo.size())) {
+    // A full disk often fails only when the buffer is written out: that is checked too.
+    const bool gravado =
+        arquivo.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+        arquivo.write(conteudo.data(), static_cast<qint64>(conteudo.size())) == static_cast<qint64>(conteudo.size()) &&
+        arquivo.flush();
+    if (!gravado) {
         interacao_.Informa(this, QString::fromUtf8("Não foi possível gravar o relatório em %1: %2. Escolha outra pasta.")
                                      .arg(destino, arquivo.errorString()));
         return;

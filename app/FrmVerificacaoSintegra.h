@@ -1,19 +1,23 @@
 // The window that shows the check of a Sintegra file: the findings in a
 // sortable table, the summary for the accountant beside it, and a button that
-// saves the report as CSV.
+// saves the report as CSV. The file is read on a thread of the check's own,
+// never on the window's: a slow disk or a large file leaves the window alive.
 #pragma once
 
 #include "Verificacao.h"
 
 #include <QAbstractTableModel>
 #include <QDialog>
+#include <atomic>
 #include <functional>
+#include <memory>
 
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QSortFilterProxyModel;
 class QTableView;
+class QThread;
 
 // The findings of one check, as rows of a table.
 class TModeloAchados : public QAbstractTableModel {
@@ -49,9 +53,20 @@ public:
     static Interacao InteracaoPadrao();
 
     explicit TFrmVerificacaoSintegra(QWidget* pai = nullptr, Interacao interacao = InteracaoPadrao());
+    ~TFrmVerificacaoSintegra() override;
 
-    // Checks the file and shows what it found. False when the file cannot be read.
-    bool Verifica(const QString& caminho);
+    // Starts the check of the file on the reading thread and returns at once;
+    // what it finds is shown when the reading ends (VerificacaoConcluida). A
+    // check still running is stopped first.
+    void Verifica(const QString& caminho);
+    bool Verificando() const { return leitura_ != nullptr; }
+    // Waits for the reading to end and shows its result (for the tests and
+    // the benchmark); false when the file could not be read.
+    bool AguardaVerificacao();
+
+    // Runs on the reading thread before the file is opened: a seam for the
+    // tests, which hold the reading there.
+    static std::function<void()>& AntesDaLeitura();
 
     // At most this many findings are kept for the table; the counts stay whole.
     static constexpr std::size_t LimiteAchados = 100000;
@@ -67,11 +82,21 @@ public:
     QSortFilterProxyModel* Ordenacao() const { return ordenacao_; }
     const verificacao::Relatorio& RelatorioAtual() const { return relatorio_; }
 
+signals:
+    void VerificacaoConcluida(bool lido);
+
 public slots:
     void BtnSalvarCSVClick();
 
 private:
+    void Conclui();
+    void Interrompe();
+    void Mostra();
+
     Interacao interacao_;
+    QThread* leitura_ = nullptr;
+    std::shared_ptr<std::atomic<bool>> cancela_;
+    std::shared_ptr<verificacao::Relatorio> lido_;
     TModeloAchados* modelo_ = nullptr;
     QSortFilterProxyModel* ordenacao_ = nullptr;
     verificacao::Relatorio relatorio_;

@@ -29,7 +29,7 @@ std::string EscolheArquivoSintegra(QWidget* pai, const std::string& pasta) {
 void MostraVerificacao(QWidget* pai, const std::string& arquivo) {
     if (Mostra()) return Mostra()(arquivo);
     TFrmVerificacaoSintegra janela(pai);
-    janela.Verifica(QString::fromStdString(arquivo));
+    janela.Verifica(QString::fromStdString(arquivo));  // read on its own thread; the dialog shows it when done
     janela.exec();
 }
 

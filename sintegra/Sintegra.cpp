@@ -31,6 +31,10 @@ enum Regra : unsigned {
     Aparado = 1,          // rule 4
     SemPontuacao = 2,     // rule 3
     Digitos = 4,          // numeric contact fields keep only their digits
+    // A CNPJ, digits or the letters of the alphanumeric CNPJ: upper-case, and
+    // without the blanks a typed number carries, so that a valid one always
+    // fits its 14 positions whole.
+    Identidade = 8,
 };
 
 constexpr std::size_t TamanhoBuffer = 1 << 18;
@@ -212,6 +216,11 @@ const std::string& Prepara(std::string& campo, std::string_view utf8, unsigned r
     if (regras & Aparado) Apara(campo);
     if (regras & SemPontuacao) TiraPontuacao(campo);
     if (regras & Digitos) SoDigitos(campo);
+    if (regras & Identidade) {
+        std::erase(campo, ' ');
+        for (char& c : campo)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
     return campo;
 }
 
@@ -233,7 +242,7 @@ void tSintegra::Registro10(std::string_view CNPJ, std::string_view InscricaoEsta
                            sintegra::Data DataFinal, std::int64_t CodigoEstrutura,
                            std::int64_t CodigoNatureza, std::int64_t CodigoFinalidade) {
     Linha l = NovaLinha("10");
-    l.Direita(Prepara(campo_, CNPJ, SemPontuacao), 14, '0')
+    l.Direita(Prepara(campo_, CNPJ, SemPontuacao | Identidade), 14, '0')
         .Esquerda(Prepara(campo_, InscricaoEstadual, SemPontuacao), 14, ' ')
         .Esquerda(Prepara(campo_, NomeContribuinte, Nada), 35, ' ')
         .Esquerda(Prepara(campo_, Municipio, Nada), 30, ' ')
@@ -276,7 +285,7 @@ void tSintegra::Registro90(std::string_view CNPJ, std::string_view InscricaoEsta
     for (auto qtd : {qtd50_, qtd54_, qtd60_, qtd61_, qtd74_, qtd75_, qtd88_})
         if (qtd > 0) ++linhas90;
     Linha l = NovaLinha("90");
-    l.Direita(Prepara(campo_, CNPJ, SemPontuacao), 14, '0')
+    l.Direita(Prepara(campo_, CNPJ, SemPontuacao | Identidade), 14, '0')
         .Esquerda(Prepara(campo_, InscricaoEstadual, SemPontuacao), 14, ' ')
         .Direita(Prepara(campo_, TipoTotalizado, Nada), 2, '0')
         .Inteiro("Total de registros", Total, 8)
@@ -298,7 +307,7 @@ void tSintegra::Registro50(std::string_view CNPJ, std::string_view InscricaoEsta
     ++qtd50_;
     ++qtdTotal_;
     Linha l = NovaLinha("50");
-    l.Direita(Prepara(campo_, CNPJ, SemPontuacao), 14, '0');
+    l.Direita(Prepara(campo_, CNPJ, SemPontuacao | Identidade), 14, '0');
     // An Inscrição Estadual left blank is declared "ISENTO".
     Prepara(campo_, InscricaoEstadual, Aparado);
     if (campo_.empty()) campo_ = "ISENTO";
@@ -331,7 +340,7 @@ void tSintegra::Registro54(std::string_view CNPJ, std::string_view Modelo,
     ++qtd54_;
     ++qtdTotal_;
     Linha l = NovaLinha("54");
-    l.Direita(Prepara(campo_, CNPJ, SemPontuacao), 14, '0')
+    l.Direita(Prepara(campo_, CNPJ, SemPontuacao | Identidade), 14, '0')
         .Esquerda(Prepara(campo_, Modelo, Nada), 2, ' ')
         .Esquerda(Prepara(campo_, Serie, Nada), 3, ' ')
         .Direita(NumeroDocumento(campo_, Numero), 6, '0')
@@ -576,7 +585,7 @@ void tSintegra::Registro88SME(std::string_view CNPJ, std::string_view InscricaoE
     ++qtd88_;
     ++qtdTotal_;
     Linha l = NovaLinha("88SME");
-    l.Direita(Prepara(campo_, CNPJ, SemPontuacao), 14, '0')
+    l.Direita(Prepara(campo_, CNPJ, SemPontuacao | Identidade), 14, '0')
         .Direita(Prepara(campo_, InscricaoEstadual, SemPontuacao), 14, '0')
         .Esquerda(Prepara(campo_, "SEM MOVIMENTO DE ENTRADAS", Nada), 34, ' ')
         .Brancos(59);
@@ -587,7 +596,7 @@ void tSintegra::Registro88SMS(std::string_view CNPJ, std::string_view InscricaoE
     ++qtd88_;
     ++qtdTotal_;
     Linha l = NovaLinha("88SMS");
-    l.Direita(Prepara(campo_, CNPJ, SemPontuacao), 14, '0')
+    l.Direita(Prepara(campo_, CNPJ, SemPontuacao | Identidade), 14, '0')
         .Direita(Prepara(campo_, InscricaoEstadual, SemPontuacao), 14, '0')
         .Esquerda(Prepara(campo_, "SEM MOVIMENTO DE SAÍDAS", Nada), 34, ' ')
         .Brancos(59);

@@ -128,8 +128,9 @@ Resultado NoveDigitos(std::string_view s, std::string_view prefixo = {}) {
     return Ok(Confere(s, 8, Modulo11(Soma(s, {9, 8, 7, 6, 5, 4, 3, 2}))));
 }
 
+// 07, and 08 since SEFAZ-DF issued the last numbers of the 07 range.
 Resultado DF(std::string_view s) {
-    if (s.size() != 13 || !ComecaCom(s, "07")) return FormaErrada();
+    if (s.size() != 13 || (!ComecaCom(s, "07") && !ComecaCom(s, "08"))) return FormaErrada();
     const int d1 = Modulo11(Soma(s, {4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2}));
     const int d2 = Modulo11(Soma(s, {5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2}));
     return Ok(Confere(s, 11, d1) && Confere(s, 12, d2));
@@ -150,9 +151,18 @@ Resultado GO(std::string_view s) {
     return Ok(Confere(s, 8, dv));
 }
 
+// Nine digits, eight sequential and the check digit; the former eleven-digit
+// form is the same number with two leading zeros, and stays valid.
 Resultado MT(std::string_view s) {
+    if (s.size() == 9) return Ok(Confere(s, 8, Modulo11(Soma(s, {9, 8, 7, 6, 5, 4, 3, 2}))));
     if (s.size() != 11) return FormaErrada();
     return Ok(Confere(s, 10, Modulo11(Soma(s, {3, 2, 9, 8, 7, 6, 5, 4, 3, 2}))));
+}
+
+// 15, and 75 since the 15 range began to run out.
+Resultado PA(std::string_view s) {
+    if (ComecaCom(s, "75")) return NoveDigitos(s, "75");
+    return NoveDigitos(s, "15");
 }
 
 Resultado MG(std::string_view s) {
@@ -258,7 +268,7 @@ const std::array<Regra, 27> Regras = {{
     {"MG", MG},
     {"MS", [](std::string_view s) { return NoveDigitos(s, "28"); }},
     {"MT", MT},
-    {"PA", [](std::string_view s) { return NoveDigitos(s, "15"); }},
+    {"PA", PA},
     {"PB", [](std::string_view s) { return NoveDigitos(s); }},
     {"PE", PE},
     {"PI", [](std::string_view s) { return NoveDigitos(s); }},
@@ -286,6 +296,28 @@ bool CNPJValido(std::string_view s) {
     if (s.size() != 14 || !SoDigitos(s) || TodosIguais(s)) return false;
     return Confere(s, 12, Modulo11(Soma(s, {5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2}))) &&
            Confere(s, 13, Modulo11(Soma(s, {6, 5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2})));
+}
+
+ResultadoCNPJ ConfereCNPJ(std::string_view s) {
+    if (s.size() != 14) return ResultadoCNPJ::FormaInvalida;
+    bool letras = false;
+    for (std::size_t i = 0; i < 12; ++i) {
+        const char c = s[i];
+        if (c >= 'A' && c <= 'Z') letras = true;
+        else if (c < '0' || c > '9') return ResultadoCNPJ::FormaInvalida;
+    }
+    if (!SoDigitos(s.substr(12))) return ResultadoCNPJ::FormaInvalida;
+    if (!letras) return CNPJValido(s) ? ResultadoCNPJ::Valido : ResultadoCNPJ::DigitoInvalido;
+    // Each character counts as its code less 48: a digit its value, A 17, B 18...
+    auto dv = [&](std::initializer_list<int> pesos) {
+        int soma = 0;
+        std::size_t i = 0;
+        for (int p : pesos) soma += (s[i++] - '0') * p;
+        return Modulo11(soma);
+    };
+    const bool ok = Confere(s, 12, dv({5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2})) &&
+                    Confere(s, 13, dv({6, 5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2}));
+    return ok ? ResultadoCNPJ::ValidoAlfanumerico : ResultadoCNPJ::DigitoInvalido;
 }
 
 bool CPFValido(std::string_view s) {

@@ -8,6 +8,17 @@ namespace verificacao {
 
 // `digitos` holds exactly the 14 digits (or 11 for the CPF) and nothing else.
 bool CNPJValido(std::string_view digitos);
+
+// The CNPJ as the Receita Federal issues it since July 2026: twelve positions
+// of digits or upper-case letters and two numeric check digits, computed over
+// each character's code less 48 (so that a CNPJ of digits keeps its digits).
+enum class ResultadoCNPJ {
+    Valido,              // fourteen digits
+    ValidoAlfanumerico,  // with letters
+    FormaInvalida,       // not 14 characters, a lower-case letter, a sign, letters in the check digits
+    DigitoInvalido,
+};
+ResultadoCNPJ ConfereCNPJ(std::string_view cnpj);
 bool CPFValido(std::string_view digitos);
 
 // Whether `uf` is one of the 27 state abbreviations ("EX" is not).

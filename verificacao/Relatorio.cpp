@@ -2,7 +2,9 @@
 // accountant, and the same as CSV.
 #include "Verificacao.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace verificacao {
 
@@ -29,37 +31,81 @@ std::string Data(const std::string& aaaammdd) {
     return aaaammdd.substr(6, 2) + "/" + aaaammdd.substr(4, 2) + "/" + aaaammdd.substr(0, 4);
 }
 
-std::string Coluna(std::string s, std::size_t largura, bool direita = false) {
-    // Widths count characters: the UTF-8 continuation bytes take no column.
+// Characters of a UTF-8 text: the continuation bytes take no column.
+std::size_t Colunas(const std::string& s) {
     std::size_t colunas = 0;
     for (unsigned char c : s)
         if ((c & 0xC0) != 0x80) ++colunas;
+    return colunas;
+}
+
+std::string Coluna(std::string s, std::size_t largura, bool direita = false) {
+    const std::size_t colunas = Colunas(s);
     if (colunas >= largura) return s;
     const std::string brancos(largura - colunas, ' ');
     return direita ? brancos + s : s + brancos;
 }
 
-void LinhaTotais(std::string& r, const std::string& chave, const Totais50& t) {
-    r += "  " + Coluna(chave, 9) + Coluna(std::to_string(t.Registros), 10, true) +
-         Coluna(FormataCentavos(t.Valor), 18, true) + Coluna(FormataCentavos(t.Base), 18, true) +
-         Coluna(FormataCentavos(t.ICMS), 16, true) + Coluna(FormataCentavos(t.Isenta), 16, true) +
-         Coluna(FormataCentavos(t.Outras), 18, true) + "\n";
-}
+// A table of the summary: each column as wide as its widest cell, and two
+// blanks between columns, so that no figure runs into the next one.
+class Tabela {
+public:
+    explicit Tabela(std::vector<std::string> titulos) { linhas_.push_back(std::move(titulos)); }
+    void Linha(std::vector<std::string> celulas) { linhas_.push_back(std::move(celulas)); }
+    void Escreve(std::string& r) const {
+        std::vector<std::size_t> larguras;
+        for (const auto& l : linhas_)
+            for (std::size_t i = 0; i < l.size(); ++i) {
+                if (larguras.size() <= i) larguras.push_back(0);
+                larguras[i] = std::max(larguras[i], Colunas(l[i]));
+            }
+        for (const auto& l : linhas_) {
+            std::string linha = " ";
+            for (std::size_t i = 0; i < l.size(); ++i)
+                linha += " " + (i > 0 ? std::string(" ") : std::string()) + Coluna(l[i], larguras[i], i > 0);
+            r += linha + "\n";
+        }
+    }
 
-void CabecalhoTotais(std::string& r, const std::string& chave) {
-    r += "  " + Coluna(chave, 9) + Coluna("Registros", 10, true) + Coluna("Valor total", 18, true) +
-         Coluna("Base ICMS", 18, true) + Coluna("ICMS", 16, true) + Coluna("Isentas", 16, true) +
-         Coluna("Outras", 18, true) + "\n";
+private:
+    std::vector<std::vector<std::string>> linhas_;
+};
+
+void Totais(std::string& r, const std::string& chave, const auto& mapa) {
+    Tabela t({chave, "Registros", "Valor total", "Base ICMS", "ICMS", "Isentas", "Outras"});
+    for (const auto& [c, v] : mapa)
+        t.Linha({c, std::to_string(v.Registros), FormataCentavos(v.Valor), FormataCentavos(v.Base),
+                 FormataCentavos(v.ICMS), FormataCentavos(v.Isenta), FormataCentavos(v.Outras)});
+    t.Escreve(r);
 }
 
 }  // namespace
 
-std::string FormataCentavos(std::int64_t centavos) {
+bool OrdemNumerica::operator()(const std::string& a, const std::string& b) const {
+    // The integer part's length first: "7,00" before "12,00"; codes of letters after the numbers.
+    auto inteiro = [](const std::string& s) {
+        std::size_t n = 0;
+        while (n < s.size() && s[n] >= '0' && s[n] <= '9') ++n;
+        return n;
+    };
+    const std::size_t ia = inteiro(a), ib = inteiro(b);
+    if ((ia == 0) != (ib == 0)) return ib == 0;
+    if (ia != ib) return ia < ib;
+    return a < b;
+}
+
+std::string FormataCentavos(Soma centavos) {
     const bool negativo = centavos < 0;
-    std::uint64_t v = negativo ? static_cast<std::uint64_t>(-centavos) : static_cast<std::uint64_t>(centavos);
+    __extension__ typedef unsigned __int128 SemSinal;
+    SemSinal v = negativo ? static_cast<SemSinal>(-(centavos + 1)) + 1 : static_cast<SemSinal>(centavos);
     char dec[4];
     std::snprintf(dec, sizeof dec, "%02u", static_cast<unsigned>(v % 100));
-    std::string inteiro = std::to_string(v / 100);
+    v /= 100;
+    std::string inteiro;
+    do {
+        inteiro.insert(inteiro.begin(), static_cast<char>('0' + static_cast<int>(v % 10)));
+        v /= 10;
+    } while (v > 0);
     std::string agrupado;
     for (std::size_t i = 0; i < inteiro.size(); ++i) {
         if (i > 0 && (inteiro.size() - i) % 3 == 0) agrupado += '.';
@@ -90,31 +136,32 @@ std::string TextoResumo(const Resumo& s) {
         r += "  Empresa: " + s.RazaoSocial + "  CNPJ " + s.CNPJ + "  UF " + s.UF + "\n  Período: " +
              Data(s.DataInicial) + " a " + Data(s.DataFinal) + "\n";
     r += "  Linhas: " + std::to_string(s.Linhas) + "\n\nRegistros por tipo\n";
-    for (const auto& [tipo, n] : s.RegistrosPorTipo) r += "  " + Coluna(tipo, 14) + Coluna(std::to_string(n), 10, true) + "\n";
+    {
+        Tabela t({"Tipo", "Registros"});
+        for (const auto& [tipo, n] : s.RegistrosPorTipo) t.Linha({tipo, std::to_string(n)});
+        t.Escreve(r);
+    }
     if (!s.Registros50PorCFOP.empty() || s.Registros50Cancelados > 0) {
         r += "\nNotas fiscais (registros 50) por CFOP\n";
-        CabecalhoTotais(r, "CFOP");
-        for (const auto& [c, t] : s.Registros50PorCFOP) LinhaTotais(r, c, t);
+        Totais(r, "CFOP", s.Registros50PorCFOP);
         r += "\nNotas fiscais (registros 50) por alíquota\n";
-        CabecalhoTotais(r, "Alíquota");
-        for (const auto& [c, t] : s.Registros50PorAliquota) LinhaTotais(r, c, t);
+        Totais(r, "Alíquota", s.Registros50PorAliquota);
         if (s.Registros50Cancelados > 0)
             r += "  Registros 50 de notas canceladas ou denegadas (fora dos totais): " +
                  std::to_string(s.Registros50Cancelados) + "\n";
     }
     if (!s.VendaPorImpressora.empty()) {
         r += "\nCupons fiscais: venda bruta por impressora\n";
-        r += "  " + Coluna("Impressora", 22) + Coluna("Reduções Z", 11, true) + Coluna("Venda bruta", 18, true) +
-             Coluna("Totalizador geral", 20, true) + "\n";
-        for (const auto& [serie, t] : s.VendaPorImpressora)
-            r += "  " + Coluna(serie, 22) + Coluna(std::to_string(t.Reducoes), 11, true) +
-                 Coluna(FormataCentavos(t.VendaBruta), 18, true) + Coluna(FormataCentavos(t.GrandeTotal), 20, true) +
-                 "\n";
+        Tabela t({"Impressora", "Reduções Z", "Venda bruta", "Totalizador geral"});
+        for (const auto& [serie, v] : s.VendaPorImpressora)
+            t.Linha({serie, std::to_string(v.Reducoes), FormataCentavos(v.VendaBruta), FormataCentavos(v.GrandeTotal)});
+        t.Escreve(r);
     }
     if (!s.ECFPorAliquota.empty()) {
         r += "\nCupons fiscais: totais por alíquota (registros 60A)\n";
-        for (const auto& [codigo, v] : s.ECFPorAliquota)
-            r += "  " + Coluna(codigo, 8) + Coluna(FormataCentavos(v), 18, true) + "\n";
+        Tabela t({"Código", "Valor"});
+        for (const auto& [codigo, v] : s.ECFPorAliquota) t.Linha({codigo, FormataCentavos(v)});
+        t.Escreve(r);
     }
     return r;
 }
@@ -123,7 +170,7 @@ std::string ResumoCSV(const Resumo& s) {
     std::string r = "Quadro;Chave;Registros;Valor;Base ICMS;ICMS;Isentas;Outras\n";
     r += "Linhas;;" + std::to_string(s.Linhas) + ";;;;;\n";
     for (const auto& [tipo, n] : s.RegistrosPorTipo) r += "Registros por tipo;" + tipo + ";" + std::to_string(n) + ";;;;;\n";
-    auto totais = [&](const char* quadro, const std::map<std::string, Totais50>& m) {
+    auto totais = [&](const char* quadro, const auto& m) {
         for (const auto& [c, t] : m)
             r += std::string(quadro) + ";" + CampoCSV(c) + ";" + std::to_string(t.Registros) + ";" +
                  FormataCentavos(t.Valor) + ";" + FormataCentavos(t.Base) + ";" + FormataCentavos(t.ICMS) + ";" +

@@ -5,10 +5,16 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
+#include <fcntl.h>
+#include <limits>
+#include <set>
+#include <sys/stat.h>
+#include <tuple>
+#include <unistd.h>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace verificacao {
 
@@ -39,25 +45,40 @@ constexpr InfoTipo Infos[QtdTipos] = {
     {"", 0},
 };
 
-// Where in the suite the values of each record come from: the end of "corrija ...".
+// Where the values of each record come from, in the terms of any fiscal
+// system (the file may come from another one): the end of "corrija ...".
 const char* Origem(Tipo t) {
     switch (t) {
-        case T10: case T88SF: case T88SME: case T88SMS: case T90: return "no cadastro da empresa";
+        case T10: case T88SME: case T88SMS: case T90: return "no cadastro da empresa";
         case T11: return "no endereço do cadastro da empresa";
-        case T50: return "na nota fiscal (movimento) ou no cadastro do cliente/fornecedor";
+        case T50: return "na nota fiscal ou no cadastro do cliente/fornecedor";
+        case T51: return "nos valores de IPI da nota fiscal";
+        case T53: return "nos valores de substituição tributária da nota fiscal";
         case T54: return "nos itens da nota fiscal";
-        case T60M: case T60A: return "na redução Z da impressora fiscal (janela de Reduções Z)";
+        case T55: return "na guia de recolhimento (GNRE)";
+        case T56: return "nos dados do veículo no item da nota fiscal";
+        case T57: return "no lote de fabricação do item da nota fiscal";
+        case T60M: case T60A: return "na redução Z da impressora fiscal";
         case T60D: case T60I: case T60R: return "nos cupons fiscais e seus itens";
         case T61: case T61R: return "nas notas fiscais de venda a consumidor (modelo 2)";
-        case T74: return "no estoque do produto";
+        case T70: return "no conhecimento de transporte ou no cadastro do cliente/fornecedor";
+        case T71: return "nas notas fiscais que o conhecimento de transporte acoberta";
+        case T74: return "no inventário (estoque) do produto";
         case T75: return "no cadastro do produto";
+        case T76: return "na nota fiscal de serviço de comunicação ou no cadastro do cliente";
+        case T77: return "nos itens da nota fiscal de serviço de comunicação";
+        case T85: return "nos dados da declaração de exportação";
+        case T86: return "nas notas fiscais e produtos da exportação";
+        case T88SF: return "nos dados do fornecedor do programa que gerou o arquivo";
         case T88EC: return "no cadastro do contador da empresa";
-        default: return "no movimento que gerou este registro";
+        default: return "no documento que originou este registro";
     }
 }
 
+// What only the program that wrote the file can correct.
 const std::string GereDeNovo =
-    "Gere o arquivo de novo pelo PRAXO Sintegra e não o edite nem o converta depois de gerado.";
+    "O programa que gerou o arquivo deve seguir o leiaute do Sintegra: gere-o de novo, sem editá-lo nem "
+    "convertê-lo depois.";
 
 // Byte classes: 0 ordinary, 1 control character, 2 undefined in Windows-1252.
 const std::array<std::uint8_t, 256> ClasseByte = [] {
@@ -91,6 +112,12 @@ std::int64_t Inteiro(std::string_view s) {
     std::int64_t n = 0;
     for (char c : s) n = n * 10 + (c - '0');
     return n;
+}
+
+// A sum that stops at the largest value instead of wrapping round.
+void Acumula(std::int64_t& soma, std::int64_t parcela) {
+    if (__builtin_add_overflow(soma, parcela, &soma))
+        soma = parcela < 0 ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
 }
 
 std::string_view Aparado(std::string_view s) {
@@ -167,6 +194,15 @@ bool ModeloNota(std::string_view s) {
     return s == "01" || s == "03" || s == "04" || s == "06" || s == "21" || s == "22" || s == "55";
 }
 
+// Models of the transport documents of records 70 and 71.
+bool ModeloConhecimento(std::string_view s) {
+    return s == "07" || s == "08" || s == "09" || s == "10" || s == "11" || s == "26" || s == "27" ||
+           s == "57";
+}
+
+// Models of the communication and telecommunication notes of records 76 and 77.
+bool ModeloComunicacao(std::string_view s) { return s == "21" || s == "22"; }
+
 bool ModeloResumo(std::string_view s) {
     return s == "02" || s == "04" || s == "13" || s == "14" || s == "15" || s == "16" || s == "18";
 }
@@ -193,6 +229,10 @@ struct TVerificadorSintegra::Estado {
     std::string_view l;
     Tipo tipo = TDesconhecido;
     std::string ultimoCNPJValido;
+    bool avisoCNPJAlfanumerico = false;  // told once per file
+
+    // A file whose first line is not a Sintegra record is not checked further.
+    bool naoSintegra = false;
 
     // Order of the file.
     int ultimoGrupo = 0;
@@ -214,6 +254,7 @@ struct TVerificadorSintegra::Estado {
         std::int64_t valor50 = 0, itens = 0;
         std::uint64_t linha50 = 0;
         int data = 0;
+        std::uint16_t ultimoItem = 0;  // the highest item number of its 54, for 56 and 57
         bool temItens = false;
         bool temFrete = false;
     };
@@ -231,6 +272,15 @@ struct TVerificadorSintegra::Estado {
         bool avisado = false;
     };
     std::unordered_map<std::string, Uso, HashCodigo, IgualCodigo> produtos;
+
+    // Keys of the documents that the records 71, 77 and 86 refer to: the
+    // transport documents (70), the communication notes (76) and the export
+    // registrations (85); and the UFs of the records 53, for the GNRE of 55.
+    std::unordered_set<std::uint64_t> conhecimentos, notasComunicacao, exportacoes;
+    std::set<std::string, std::less<>> ufs53;
+
+    // Printer days of the 60M records read: a day is reduced once.
+    std::unordered_map<std::uint64_t, std::uint64_t> diasECF;  // serial and day → line
 
     // The printer day opened by the last 60M.
     bool grupoECF = false;
@@ -342,31 +392,58 @@ struct TVerificadorSintegra::Estado {
         return {primeiro, ultimo};
     }
 
-    // CNPJ, or a CPF preceded by three zeros. Zeros alone only where allowed.
+    // CNPJ (of digits, or alphanumeric), or a CPF preceded by three zeros.
+    // Zeros alone only where allowed: the layout has the field zeroed for a
+    // party without CNPJ or CPF (a person without CPF, a foreign party).
     void CNPJouCPF(const char* campo, int inicio, int fim, bool zerosPermitidos) {
         const std::string_view v = C(inicio, fim);
-        if (!Numerico(campo, inicio, fim)) return;
+        // Notes and items repeat the same few numbers: the last good one is remembered.
+        if (v == ultimoCNPJValido) return;
         if (Zeros(v)) {
             if (!zerosPermitidos)
                 Erro(campo, inicio, fim,
                      std::string("O ") + campo + " não foi informado (só zeros). " + Corrija() + ".");
             return;
         }
-        // Notes and items repeat the same few numbers: the last good one is remembered.
-        if (v == ultimoCNPJValido) return;
-        if (CNPJValido(v) || (v.substr(0, 3) == "000" && CPFValido(v.substr(3)))) {
-            ultimoCNPJValido = v;
+        if (Digitos(v)) {
+            if (CNPJValido(v) || (v.substr(0, 3) == "000" && CPFValido(v.substr(3)))) {
+                ultimoCNPJValido = v;
+                return;
+            }
+            Erro(campo, inicio, fim,
+                 std::string("O CNPJ/CPF ") + Citado(v) + " tem dígitos verificadores inválidos. " + Corrija() + ".");
             return;
         }
-        Erro(campo, inicio, fim,
-             std::string("O CNPJ/CPF ") + Citado(v) + " tem dígitos verificadores inválidos. " + Corrija() + ".");
+        switch (ConfereCNPJ(v)) {
+            case ResultadoCNPJ::Valido:
+            case ResultadoCNPJ::ValidoAlfanumerico:
+                ultimoCNPJValido = v;
+                if (!avisoCNPJAlfanumerico) {
+                    avisoCNPJAlfanumerico = true;
+                    Aviso(campo, inicio, fim,
+                          "O CNPJ " + Citado(v) + " é alfanumérico (emitido pela Receita Federal desde julho de "
+                          "2026) e está correto, mas o validador do Sintegra do estado pode ainda não aceitar "
+                          "CNPJ com letras. Confira com a Secretaria da Fazenda do estado antes da entrega.");
+                }
+                return;
+            case ResultadoCNPJ::DigitoInvalido:
+                Erro(campo, inicio, fim,
+                     std::string("O CNPJ ") + Citado(v) + " tem dígitos verificadores inválidos. " + Corrija() + ".");
+                return;
+            case ResultadoCNPJ::FormaInvalida:
+                Erro(campo, inicio, fim,
+                     std::string("O campo ") + campo + " " + Citado(v) + " não é um CNPJ nem um CPF: deve ter 14 "
+                     "algarismos, ou 12 algarismos e letras maiúsculas seguidos de 2 dígitos verificadores (CNPJ "
+                     "alfanumérico), ou 000 e os 11 algarismos do CPF. " + Corrija() + ".");
+                return;
+        }
     }
 
     void InscricaoEstadual(const char* campo, int inicio, int fim, std::string_view uf) {
         const std::string_view v = C(inicio, fim);
         if (Brancos(v)) {
             Erro(campo, inicio, fim,
-                 std::string("A Inscrição Estadual está em branco. ") + Corrija() + "." +
+                 std::string("A Inscrição Estadual está em branco. ") + Corrija() +
                      ": informe a inscrição, ou ISENTO para quem não tem.");
             return;
         }
@@ -402,6 +479,68 @@ struct TVerificadorSintegra::Estado {
                  "O CFOP " + Citado(v) + " não existe na tabela de CFOP. " + Corrija() + ".");
     }
 
+    // A CFOP that exists and whose direction (within the state, another
+    // state, abroad) matches the party's UF. False when it is not numeric.
+    bool CFOPDaUF(int inicio, int fim, std::string_view uf, bool ufOk) {
+        if (!Numerico("CFOP", inicio, fim)) return false;
+        CFOPExistente("CFOP", inicio, fim);
+        const std::string_view cfop = C(inicio, fim);
+        if (!ufOk || !UFValida(uf10)) return true;
+        const char direcao = cfop[0];
+        const bool exterior = uf == "EX";
+        const bool mesmoEstado = direcao == '1' || direcao == '5';
+        const bool outroEstado = direcao == '2' || direcao == '6';
+        const bool doExterior = direcao == '3' || direcao == '7';
+        std::string esperado;
+        if (mesmoEstado && uf != uf10) esperado = exterior ? "começado por 3 ou 7 (exterior)" : "começado por 2 ou 6 (outro estado)";
+        if (outroEstado && (uf == uf10 || exterior))
+            esperado = exterior ? "começado por 3 ou 7 (exterior)" : "começado por 1 ou 5 (dentro do estado)";
+        if (doExterior && !exterior)
+            esperado = uf == uf10 ? "começado por 1 ou 5 (dentro do estado)" : "começado por 2 ou 6 (outro estado)";
+        if (!esperado.empty())
+            Erro("CFOP", inicio, fim,
+                 "O CFOP " + Citado(cfop) + " não combina com a UF " + Citado(uf) + " do cliente/fornecedor "
+                 "(empresa em " + uf10 + "): o CFOP deveria ser " + esperado + ". " + Corrija() + ".");
+        return true;
+    }
+
+    // N normal, S cancelled, E and X the same told late, 2 denied, 4 voided.
+    void Situacao(int posicao) {
+        const std::string_view v = C(posicao, posicao);
+        if (v.find_first_of("NSEX24") == std::string_view::npos)
+            Erro("Situação", posicao, posicao,
+                 "A situação do documento deve ser N, S, E, X, 2 ou 4 e é " + Citado(v) + ". " + Corrija() + ".");
+    }
+
+    // One of the codes the layout lists for a one-character field.
+    void Codigo(const char* campo, int posicao, std::string_view codigos, const char* significado) {
+        const std::string_view v = C(posicao, posicao);
+        if (codigos.find(v[0]) == std::string_view::npos)
+            Erro(campo, posicao, posicao,
+                 std::string("O campo ") + campo + " deve ser " + significado + " e é " + Citado(v) + ". " +
+                     Corrija() + ".");
+    }
+
+    void Modelo(int inicio, int fim, bool (*admite)(std::string_view), const char* quais) {
+        if (!admite(C(inicio, fim)))
+            Erro("Modelo", inicio, fim,
+                 "O modelo " + Citado(C(inicio, fim)) + " não é um modelo de documento do registro " +
+                     Infos[tipo].nome + " (" + quais + "). " + Corrija() + ".");
+    }
+
+    void Preenchido(const char* campo, int inicio, int fim) {
+        if (Brancos(C(inicio, fim)))
+            Erro(campo, inicio, fim, std::string("O campo ") + campo + " está em branco. " + Corrija() + ".");
+    }
+
+    // The item number of records 54, 56, 57 and 77: 001 to 990 (991 to 999 are the note's charges).
+    int NumeroItem(int inicio, int fim) {
+        if (!Numerico("Número do item", inicio, fim)) return 0;
+        const int item = static_cast<int>(Inteiro(C(inicio, fim)));
+        if (item == 0) Erro("Número do item", inicio, fim, "O número do item não pode ser 000. " + Corrija() + ".");
+        return item;
+    }
+
     void UsaProduto(const char* campo, int inicio, int fim, int primeiro, int ultimo) {
         const std::string_view codigo = C(inicio, fim);
         if (Brancos(codigo)) {
@@ -425,7 +564,7 @@ struct TVerificadorSintegra::Estado {
             Erro(campo, inicio, fim,
                  "O produto " + Citado(codigo) + " é usado em " + DataTexto(primeiro) +
                      ", fora das datas do seu registro 75 (linha " + std::to_string(u.linha75) +
-                     "). Gere o arquivo de novo pelo PRAXO Sintegra.");
+                     "). Corrija as datas do registro 75 do produto.");
         }
     }
 
@@ -486,7 +625,7 @@ struct TVerificadorSintegra::Estado {
     void Registro50() {
         const std::string_view uf = C(39, 40);
         const bool exterior = uf == "EX";
-        CNPJouCPF("CNPJ", 3, 16, exterior);
+        CNPJouCPF("CNPJ", 3, 16, true);
         const bool ufOk = UF("UF", 39, 40, true);
         if (ufOk && !exterior) InscricaoEstadual("Inscrição Estadual", 17, 30, uf);
         const int d = Data("Data de emissão ou recebimento", 31, 38);
@@ -498,40 +637,24 @@ struct TVerificadorSintegra::Estado {
         Numerico("Número", 46, 51);
         const std::string_view cfop = C(52, 55);
         const std::string_view emitente = C(56, 56);
-        if (Numerico("CFOP", 52, 55)) {
-            CFOPExistente("CFOP", 52, 55);
-            const char direcao = cfop[0];
-            const bool saida = direcao >= '5';
+        if (CFOPDaUF(52, 55, uf, ufOk)) {
+            const bool saida = cfop[0] >= '5';
             if (emitente == "T" && saida)
                 Erro("CFOP", 52, 55,
-                     "O CFOP " + Citado(cfop) + " é de saída, mas a nota é de terceiros (entrada). " + Corrija() + "." +
+                     "O CFOP " + Citado(cfop) + " é de saída, mas a nota é de terceiros (entrada). " + Corrija() +
                          ": uma entrada usa CFOP começado por 1, 2 ou 3.");
             // The company may issue a note of its own for an entry, so this is only probably wrong.
             if (emitente == "P" && !saida)
                 Aviso("CFOP", 52, 55,
                       "O CFOP " + Citado(cfop) + " é de entrada numa nota de emissão própria. Confira se a nota é "
                       "mesmo uma entrada emitida pela empresa; se for uma saída, corrija o CFOP na nota fiscal.");
-            if (ufOk && UFValida(uf10)) {
-                const bool mesmoEstado = direcao == '1' || direcao == '5';
-                const bool outroEstado = direcao == '2' || direcao == '6';
-                const bool doExterior = direcao == '3' || direcao == '7';
-                std::string esperado;
-                if (mesmoEstado && uf != uf10) esperado = "começado por 2 ou 6 (outro estado)";
-                if (outroEstado && (uf == uf10 || exterior))
-                    esperado = exterior ? "começado por 3 ou 7 (exterior)" : "começado por 1 ou 5 (dentro do estado)";
-                if (doExterior && !exterior)
-                    esperado = uf == uf10 ? "começado por 1 ou 5 (dentro do estado)" : "começado por 2 ou 6 (outro estado)";
-                if (!esperado.empty())
-                    Erro("CFOP", 52, 55,
-                         "O CFOP " + Citado(cfop) + " não combina com a UF " + Citado(uf) + " do cliente/fornecedor "
-                         "(empresa em " + uf10 + "): o CFOP deveria ser " + esperado + ". " + Corrija() + ".");
-            }
             if (saida) saidas50 = true;
             else entradas50 = true;
         }
         if (emitente != "P" && emitente != "T")
             Erro("Emitente", 56, 56,
-                 "O emitente deve ser P (emissão própria) ou T (terceiros) e é " + Citado(emitente) + ". " + GereDeNovo);
+                 "O emitente deve ser P (emissão própria) ou T (terceiros) e é " + Citado(emitente) + ". " + Corrija() +
+                     ".");
         bool valores = true;
         valores &= Numerico("Valor total", 57, 69);
         valores &= Numerico("Base de cálculo do ICMS", 70, 82);
@@ -540,9 +663,7 @@ struct TVerificadorSintegra::Estado {
         valores &= Numerico("Outras", 109, 121);
         valores &= Numerico("Alíquota", 122, 125);
         const std::string_view situacao = C(126, 126);
-        if (situacao.find_first_of("NSEX24") == std::string_view::npos || situacao == " ")
-            Erro("Situação", 126, 126,
-                 "A situação da nota deve ser N, S, E, X, 2 ou 4 e é " + Citado(situacao) + ". " + Corrija() + ".");
+        Situacao(126);
         if (!valores) return;
 
         const std::int64_t valor = Inteiro(C(57, 69));
@@ -551,7 +672,7 @@ struct TVerificadorSintegra::Estado {
             doc.linha50 = linha;
             doc.data = d;
         }
-        doc.valor50 += valor;
+        Acumula(doc.valor50, valor);
 
         if (situacao == "N" || situacao == "E") {
             for (Totais50* t : {&resumo.Registros50PorCFOP[std::string(cfop)],
@@ -576,11 +697,7 @@ struct TVerificadorSintegra::Estado {
                  "O modelo " + Citado(C(17, 18)) + " não é um modelo de nota fiscal do registro 54. " + Corrija() + ".");
         Numerico("Número", 22, 27);
         if (Numerico("CFOP", 28, 31)) CFOPExistente("CFOP", 28, 31);
-        int item = 0;
-        if (Numerico("Número do item", 35, 37)) {
-            item = static_cast<int>(Inteiro(C(35, 37)));
-            if (item == 0) Erro("Número do item", 35, 37, "O número do item não pode ser 000. " + GereDeNovo);
-        }
+        const int item = NumeroItem(35, 37);
         bool valores = true;
         valores &= Numerico("Quantidade", 52, 62);
         valores &= Numerico("Valor do produto", 63, 74);
@@ -598,18 +715,19 @@ struct TVerificadorSintegra::Estado {
             Erro("CNPJ/Modelo/Série/Número/CFOP", 3, 31,
                  "Este item não tem o registro 50 da sua nota (CNPJ " + Citado(cnpj) + ", modelo " + Citado(C(17, 18)) +
                      ", série " + Citado(C(19, 21)) + ", número " + Citado(C(22, 27)) + ", CFOP " + Citado(C(28, 31)) +
-                     "). Confira o CFOP, a série e o modelo da nota e dos seus itens no movimento.");
+                     "). Confira o CFOP, a série e o modelo na nota fiscal e nos seus itens.");
             return;
         }
+        if (!despesa && item > it->second.ultimoItem) it->second.ultimoItem = static_cast<std::uint16_t>(item);
         if (!valores) return;
         auto& doc = it->second;
         doc.temItens = true;
         if (despesa) {
-            doc.itens += Inteiro(C(75, 86));
+            Acumula(doc.itens, Inteiro(C(75, 86)));
             doc.temFrete = true;
         } else {
             // The note's total holds the items less their discounts, plus their IPI.
-            doc.itens += Inteiro(C(63, 74)) - Inteiro(C(75, 86)) + Inteiro(C(111, 122));
+            Acumula(doc.itens, Inteiro(C(63, 74)) - Inteiro(C(75, 86)) + Inteiro(C(111, 122)));
         }
     }
 
@@ -619,18 +737,22 @@ struct TVerificadorSintegra::Estado {
         if (grupoECF && serie == serieECF && data == dataECF) return;
         Erro("Número de série de fabricação", 12, 31,
              std::string("O registro ") + Infos[tipo].nome + " não vem depois de um registro 60M da mesma impressora " +
-                 Citado(serie) + " e do mesmo dia. Confira se há redução Z digitada para essa impressora nesse dia " +
-                 "(janela de Reduções Z).");
+                 Citado(serie) + " e do mesmo dia. Confira se a redução Z dessa impressora nesse dia foi "
+                 "informada.");
     }
 
     void FechaDiaECF() {
         if (!grupoECF) return;
         grupoECF = false;
-        if (tem60A && std::llabs(soma60A - vendaBruta) > 1)
+        if (!tem60A)
+            Emite({linha60M, "60M", "Número de série de fabricação", 12, 31, Nivel::Erro,
+                   "A redução Z desta impressora e deste dia não tem nenhum registro 60A (totais por situação "
+                   "tributária ou alíquota). Informe os totalizadores parciais da redução Z."});
+        else if (std::llabs(soma60A - vendaBruta) > 1)
             Emite({linha60M, "60M", "Venda bruta diária", 58, 73, Nivel::Aviso,
                    "A venda bruta da redução Z (" + FormataCentavos(vendaBruta) +
                        ") difere da soma dos seus totalizadores 60A (" + FormataCentavos(soma60A) +
-                       "). Confira os totais por alíquota da redução Z (janela de Reduções Z)."});
+                       "). Confira os totais por alíquota da redução Z."});
     }
 
     void Registro60M() {
@@ -642,7 +764,7 @@ struct TVerificadorSintegra::Estado {
         Numerico("Número de ordem sequencial do equipamento", 32, 34);
         if (!ModeloECF(C(35, 36)))
             Erro("Modelo do documento fiscal", 35, 36,
-                 "O modelo " + Citado(C(35, 36)) + " não é um modelo de cupom fiscal (2B, 2C ou 2D). " + GereDeNovo);
+                 "O modelo " + Citado(C(35, 36)) + " não é um modelo de cupom fiscal (2B, 2C ou 2D). " + Corrija() + ".");
         const bool coo = Numerico("Contador de ordem de operação no início do dia", 37, 42) &
                          Numerico("Contador de ordem de operação no fim do dia", 43, 48);
         Numerico("Contador de redução Z", 49, 54);
@@ -653,6 +775,14 @@ struct TVerificadorSintegra::Estado {
         if (coo && Inteiro(C(43, 48)) < Inteiro(C(37, 42)))
             Aviso("Contador de ordem de operação no fim do dia", 43, 48,
                   "O contador de ordem de operação do fim do dia é menor que o do início. " + Corrija() + ".");
+        if (d != 0 && !Brancos(C(12, 31))) {
+            const auto [dia, novo] = diasECF.try_emplace(Hash(C(12, 31), static_cast<std::uint64_t>(d)), linha);
+            if (!novo)
+                Erro("Número de série de fabricação", 12, 31,
+                     "A impressora " + Citado(C(12, 31)) + " já tem redução Z (registro 60M) do dia " + DataTexto(d) +
+                         " na linha " + std::to_string(dia->second) + "; cada impressora tem uma só por dia. " +
+                         Corrija() + ".");
+        }
         grupoECF = true;
         serieECF = C(12, 31);
         dataECF = d;
@@ -677,7 +807,7 @@ struct TVerificadorSintegra::Estado {
                  "ISS. " + Corrija() + ".");
         if (Numerico("Valor acumulado no totalizador parcial", 36, 47)) {
             const std::int64_t v = Inteiro(C(36, 47));
-            soma60A += v;
+            Acumula(soma60A, v);
             tem60A = true;
             resumo.ECFPorAliquota[std::string(Aparado(codigo))] += v;
         }
@@ -711,7 +841,7 @@ struct TVerificadorSintegra::Estado {
         NoDiaDaImpressora(d);
         if (!ModeloECF(C(32, 33)))
             Erro("Modelo do documento fiscal", 32, 33,
-                 "O modelo " + Citado(C(32, 33)) + " não é um modelo de cupom fiscal (2B, 2C ou 2D). " + GereDeNovo);
+                 "O modelo " + Citado(C(32, 33)) + " não é um modelo de cupom fiscal (2B, 2C ou 2D). " + Corrija() + ".");
         Numerico("Número de ordem do documento fiscal", 34, 39);
         Numerico("Número do item", 40, 42);
         UsaProduto("Código do produto", 43, 56, d, d);
@@ -775,14 +905,24 @@ struct TVerificadorSintegra::Estado {
         const std::string_view posse = C(51, 51);
         if (posse != "1" && posse != "2" && posse != "3")
             Erro("Código de posse das mercadorias", 51, 51,
-                 "O código de posse deve ser 1, 2 ou 3 e é " + Citado(posse) + ". " + GereDeNovo);
+                 "O código de posse deve ser 1 (do informante, em seu poder), 2 (do informante, em poder de "
+                 "terceiros) ou 3 (de terceiros, em poder do informante) e é " + Citado(posse) + ". " + Corrija() + ".");
+        const bool ufOk = UF("UF do possuidor ou proprietário", 80, 81, true);
         // Goods of the informant held by himself carry no possessor.
         if (posse == "1") {
-            if (!Zeros(C(52, 65))) CNPJouCPF("CNPJ do possuidor ou proprietário", 52, 65, true);
+            if (!Zeros(C(52, 65)))
+                Erro("CNPJ do possuidor ou proprietário", 52, 65,
+                     "Com código de posse 1 (mercadoria do informante em seu poder) o CNPJ do possuidor deve ser só "
+                     "zeros e é " + Citado(C(52, 65)) + ". " + Corrija() + ".");
+            if (!Brancos(C(66, 79)))
+                Erro("Inscrição Estadual do possuidor ou proprietário", 66, 79,
+                     "Com código de posse 1 (mercadoria do informante em seu poder) a Inscrição Estadual do "
+                     "possuidor deve estar em branco e é " + Citado(C(66, 79)) + ". " + Corrija() + ".");
         } else {
             CNPJouCPF("CNPJ do possuidor ou proprietário", 52, 65, false);
+            if (ufOk && C(80, 81) != "EX")
+                InscricaoEstadual("Inscrição Estadual do possuidor ou proprietário", 66, 79, C(80, 81));
         }
-        UF("UF do possuidor ou proprietário", 80, 81, true);
         EmBranco("Brancos", 82, 126);
     }
 
@@ -824,6 +964,259 @@ struct TVerificadorSintegra::Estado {
                  "produto " + Citado(codigo) + " de " + DataTexto(u.primeiro) + " a " + DataTexto(u.ultimo) + " (linha " +
                      std::to_string(u.linhaUso) + "). " + GereDeNovo);
         }
+    }
+
+    // ------------------------------------------------ records this program does not write
+
+    // The party of a document: CNPJ or CPF (zeros for one without), its UF
+    // (EX abroad) and, within the country, its Inscrição Estadual.
+    bool Parte(int cnpj, int ie, int uf) {
+        CNPJouCPF("CNPJ", cnpj, cnpj + 13, true);
+        const bool ufOk = UF("UF", uf, uf + 1, true);
+        if (ufOk && C(uf, uf + 1) != "EX") InscricaoEstadual("Inscrição Estadual", ie, ie + 13, C(uf, uf + 1));
+        return ufOk;
+    }
+
+    void DataDoPeriodo(const char* campo, int inicio) {
+        DataNoPeriodo(campo, inicio, inicio + 7, Data(campo, inicio, inicio + 7));
+    }
+
+    void Valores(std::initializer_list<std::tuple<const char*, int, int>> campos) {
+        for (const auto& [campo, inicio, fim] : campos) Numerico(campo, inicio, fim);
+    }
+
+    // The note of records 51 and 53 among the records 50 (all of them come before).
+    bool TemRegistro50(std::string_view modeloSerieNumero, std::string_view cfop) const {
+        return documentos.contains(Hash(C(3, 16), Hash(modeloSerieNumero, Hash(cfop))));
+    }
+
+    void SemRegistro50(int fim, std::string_view serie, std::string_view numero, std::string_view cfop) {
+        Erro("CNPJ/Série/Número/CFOP", 3, fim,
+             std::string("Não foi encontrado registro tipo 50 correspondente a este registro ") + Infos[tipo].nome +
+                 " (CNPJ " +
+                 Citado(C(3, 16)) + ", série " + Citado(serie) + ", número " + Citado(numero) + ", CFOP " +
+                 Citado(cfop) + "). Confira o CNPJ, a série, o número e o CFOP na nota fiscal.");
+    }
+
+    // Totals of a note as to the IPI.
+    void Registro51() {
+        const bool ufOk = Parte(3, 17, 39);
+        DataDoPeriodo("Data de emissão ou recebimento", 31);
+        Numerico("Número", 44, 49);
+        CFOPDaUF(50, 53, C(39, 40), ufOk);
+        Valores({{"Valor total", 54, 66}, {"Valor do IPI", 67, 79}, {"Isenta ou não tributada (IPI)", 80, 92},
+                 {"Outras (IPI)", 93, 105}});
+        EmBranco("Brancos", 106, 125);
+        Situacao(126);
+        // The record 51 has no model: the note may be of any model of record 50.
+        for (const char* modelo : {"01", "55", "04", "06", "03", "21", "22"})
+            if (TemRegistro50(std::string(modelo) + std::string(C(41, 49)), C(50, 53))) return;
+        SemRegistro50(53, C(41, 43), C(44, 49), C(50, 53));
+    }
+
+    // Tax substitution of a note.
+    void Registro53() {
+        const bool ufOk = Parte(3, 17, 39);
+        DataDoPeriodo("Data de emissão ou recebimento", 31);
+        Modelo(41, 42, ModeloNota, "01, 03, 04, 06, 21, 22 ou 55");
+        Numerico("Número", 46, 51);
+        CFOPDaUF(52, 55, C(39, 40), ufOk);
+        Codigo("Emitente", 56, "PT", "P (emissão própria) ou T (terceiros)");
+        Valores({{"Base de cálculo do ICMS de substituição tributária", 57, 69}, {"ICMS retido", 70, 82},
+                 {"Despesas acessórias", 83, 95}});
+        Situacao(96);
+        Codigo("Código da antecipação", 97, " 123456", "em branco (retenção) ou de 1 a 6");
+        EmBranco("Brancos", 98, 126);
+        if (ufOk) ufs53.emplace(C(39, 40));
+        if (!TemRegistro50(C(41, 51), C(52, 55))) SemRegistro50(55, C(43, 45), C(46, 51), C(52, 55));
+    }
+
+    // A GNRE: the tax substitute's payment to another state.
+    void Registro55() {
+        CNPJouCPF("CNPJ", 3, 16, false);
+        UF("UF do substituto", 39, 40, false);
+        const bool favorecidaOk = UF("UF favorecida", 41, 42, false);
+        if (favorecidaOk) InscricaoEstadual("Inscrição Estadual", 17, 30, C(41, 42));
+        Data("Data do pagamento", 31, 38);
+        Numerico("Banco da GNRE", 43, 45);
+        Numerico("Agência da GNRE", 46, 49);
+        Preenchido("Número da GNRE", 50, 69);
+        Numerico("Valor da GNRE", 70, 82);
+        Data("Data de vencimento", 83, 90);
+        // A GNRE may pay a month before the file's: the reference is a real month, not one of the period.
+        const bool periodoDoArquivo = periodo;
+        periodo = false;
+        MesNoPeriodo("Mês e ano de referência", 91, 96, C(91, 92), C(93, 96));
+        periodo = periodoDoArquivo;
+        // Its notes are the records 53 of the state it pays.
+        if (favorecidaOk && !ufs53.contains(C(41, 42)))
+            Aviso("UF favorecida", 41, 42,
+                  "A GNRE paga ICMS de substituição tributária a " + std::string(C(41, 42)) + ", mas o arquivo não "
+                  "tem nota com substituição tributária (registro 53) para esse estado. Confira a UF favorecida "
+                  "da guia e os registros 53 das notas.");
+    }
+
+    // The item of records 56 and 57 among the records 54 (all of them come before).
+    void SemRegistro54(int cnpj, int modelo, int cfop, int item) {
+        const auto it = documentos.find(Hash(C(cnpj, cnpj + 13), Hash(C(modelo, modelo + 10), Hash(C(cfop, cfop + 3)))));
+        if (it != documentos.end() && it->second.temItens && item > 0 && item <= it->second.ultimoItem) return;
+        Erro("Número do item", modelo, cfop + 3,
+             std::string("Não há o registro 54 do item ") + std::to_string(item) + " desta nota (CNPJ " +
+                 Citado(C(cnpj, cnpj + 13)) + ", modelo " + Citado(C(modelo, modelo + 1)) + ", série " +
+                 Citado(C(modelo + 2, modelo + 4)) + ", número " + Citado(C(modelo + 5, modelo + 10)) + ", CFOP " +
+                 Citado(C(cfop, cfop + 3)) + "). Confira os itens da nota fiscal.");
+    }
+
+    // A new motor vehicle sold.
+    void Registro56() {
+        CNPJouCPF("CNPJ", 3, 16, true);
+        Modelo(17, 18, ModeloNota, "01, 03, 04, 06, 21, 22 ou 55");
+        Numerico("Número", 22, 27);
+        if (Numerico("CFOP", 28, 31)) CFOPExistente("CFOP", 28, 31);
+        Numerico("CST", 32, 34);
+        const int item = NumeroItem(35, 37);
+        Preenchido("Código do produto ou serviço", 38, 51);
+        const std::string_view operacao = C(52, 52);
+        Codigo("Tipo de operação", 52, "0123",
+               "1 (venda para concessionária), 2 (faturamento direto), 3 (venda direta) ou 0 (outras)");
+        // The dealer is named when the factory bills the buyer directly.
+        CNPJouCPF("CNPJ da concessionária", 53, 66, operacao != "2");
+        Numerico("Alíquota do IPI", 67, 70);
+        Preenchido("Código do chassi", 71, 87);
+        EmBranco("Brancos", 88, 126);
+        SemRegistro54(3, 17, 28, item);
+    }
+
+    // The manufacturing lot of an item.
+    void Registro57() {
+        CNPJouCPF("CNPJ", 3, 16, true);
+        Preenchido("Inscrição Estadual", 17, 30);
+        Modelo(31, 32, ModeloNota, "01, 03, 04, 06, 21, 22 ou 55");
+        Numerico("Número", 36, 41);
+        if (Numerico("CFOP", 42, 45)) CFOPExistente("CFOP", 42, 45);
+        Numerico("CST", 46, 48);
+        const int item = NumeroItem(49, 51);
+        Preenchido("Código do produto", 52, 65);
+        Preenchido("Número do lote de fabricação", 66, 85);
+        EmBranco("Brancos", 86, 126);
+        SemRegistro54(3, 31, 42, item);
+    }
+
+    // A transport document.
+    void Registro70() {
+        const bool ufOk = Parte(3, 17, 39);
+        DataDoPeriodo("Data de emissão ou utilização", 31);
+        Modelo(41, 42, ModeloConhecimento, "07, 08, 09, 10, 11, 26, 27 ou 57");
+        Numerico("Número", 46, 51);
+        CFOPDaUF(52, 55, C(39, 40), ufOk);
+        Valores({{"Valor total", 56, 68}, {"Base de cálculo do ICMS", 69, 82}, {"Valor do ICMS", 83, 96},
+                 {"Isenta ou não tributada", 97, 110}, {"Outras", 111, 124}});
+        Codigo("Modalidade do frete", 125, "012", "1 (CIF), 2 (FOB) ou 0 (outros)");
+        Situacao(126);
+        // The record 71 names the service's taker, who is not always the 70's party:
+        // the document is found by its date, model, series and number.
+        conhecimentos.insert(Hash(C(31, 38), Hash(C(41, 51))));
+    }
+
+    // A note that a transport document covers.
+    void Registro71() {
+        Parte(3, 17, 39);
+        DataDoPeriodo("Data de emissão", 31);
+        Modelo(41, 42, ModeloConhecimento, "07, 08, 09, 10, 11, 26, 27 ou 57");
+        Numerico("Número", 46, 51);
+        CNPJouCPF("CNPJ do remetente ou destinatário", 54, 67, true);
+        if (UF("UF do remetente ou destinatário", 52, 53, true) && C(52, 53) != "EX")
+            InscricaoEstadual("Inscrição Estadual do remetente ou destinatário", 68, 81, C(52, 53));
+        Data("Data de emissão da nota fiscal", 82, 89);
+        if (!ModeloNota(C(90, 91)))
+            Erro("Modelo da nota fiscal", 90, 91,
+                 "O modelo " + Citado(C(90, 91)) + " não é um modelo de nota fiscal (01, 03, 04, 06, 21, 22 ou 55). " +
+                     Corrija() + ".");
+        Numerico("Número da nota fiscal", 95, 100);
+        Numerico("Valor total da nota fiscal", 101, 114);
+        EmBranco("Brancos", 115, 126);
+        if (!conhecimentos.contains(Hash(C(31, 38), Hash(C(41, 51)))))
+            Erro("Data/Modelo/Série/Subsérie/Número", 31, 51,
+                 "Não há o registro 70 do conhecimento de transporte desta nota (data " + Citado(C(31, 38)) +
+                     ", modelo " + Citado(C(41, 42)) + ", série " + Citado(C(43, 43)) + ", número " + Citado(C(46, 51)) +
+                     "). Confira o conhecimento de transporte e o seu tomador.");
+    }
+
+    // A communication or telecommunication note.
+    void Registro76() {
+        const bool ufOk = Parte(3, 17, 60);
+        Modelo(31, 32, ModeloComunicacao, "21 ou 22");
+        Numerico("Número", 37, 46);
+        CFOPDaUF(47, 50, C(60, 61), ufOk);
+        Codigo("Tipo de receita", 51, "123", "1 (própria), 2 (de terceiros) ou 3 (ressarcimento)");
+        DataDoPeriodo("Data de emissão ou recebimento", 52);
+        Valores({{"Valor total", 62, 74}, {"Base de cálculo do ICMS", 75, 87}, {"Valor do ICMS", 88, 99},
+                 {"Isenta ou não tributada", 100, 111}, {"Outras", 112, 123}, {"Alíquota", 124, 125}});
+        Situacao(126);
+        notasComunicacao.insert(Hash(C(3, 16), Hash(C(31, 46))));
+    }
+
+    // An item of a communication note.
+    void Registro77() {
+        CNPJouCPF("CNPJ", 3, 16, true);
+        Modelo(17, 18, ModeloComunicacao, "21 ou 22");
+        Numerico("Número", 23, 32);
+        if (Numerico("CFOP", 33, 36)) CFOPExistente("CFOP", 33, 36);
+        Codigo("Tipo de receita", 37, "123", "1 (própria), 2 (de terceiros) ou 3 (ressarcimento)");
+        NumeroItem(38, 40);
+        Preenchido("Código do serviço", 41, 51);
+        Valores({{"Quantidade", 52, 64}, {"Valor do serviço", 65, 76}, {"Desconto ou despesa acessória", 77, 88},
+                 {"Base de cálculo do ICMS", 89, 100}, {"Alíquota do ICMS", 101, 102}});
+        CNPJouCPF("CNPJ/MF da operadora de destino", 103, 116, true);
+        Numerico("Código do número do terminal", 117, 126);
+        if (!notasComunicacao.contains(Hash(C(3, 16), Hash(C(17, 32)))))
+            Erro("CNPJ/Modelo/Série/Subsérie/Número", 3, 32,
+                 "Não há o registro 76 da nota deste item (CNPJ " + Citado(C(3, 16)) + ", modelo " + Citado(C(17, 18)) +
+                     ", série " + Citado(C(19, 20)) + ", número " + Citado(C(23, 32)) +
+                     "). Confira a nota fiscal de serviço de comunicação.");
+    }
+
+    // An export.
+    void Registro85() {
+        if (Numerico("Declaração de exportação", 3, 13) && Zeros(C(3, 13)))
+            Erro("Declaração de exportação", 3, 13, "O número da declaração de exportação não foi informado (só "
+                                                    "zeros). " + Corrija() + ".");
+        Data("Data da declaração", 14, 21);
+        Codigo("Natureza da exportação", 22, "12", "1 (direta) ou 2 (indireta)");
+        Numerico("Registro de exportação", 23, 34);
+        Data("Data do registro de exportação", 35, 42);
+        Preenchido("Conhecimento de embarque", 43, 58);
+        Data("Data do conhecimento de embarque", 59, 66);
+        Numerico("Tipo do conhecimento de embarque", 67, 68);
+        Numerico("País", 69, 72);
+        if (!Zeros(C(73, 80)))
+            Aviso("Reservado", 73, 80, "As posições 73 a 80 são reservadas e devem ter zeros. " + GereDeNovo);
+        Data("Data da averbação", 81, 88);
+        Numerico("Número da nota fiscal de exportação", 89, 94);
+        // The export is told when it is registered: its note may be of an earlier month.
+        Data("Data de emissão da nota fiscal", 95, 102);
+        Modelo(103, 104, ModeloNota, "01, 03, 04, 06, 21, 22 ou 55");
+        EmBranco("Brancos", 108, 126);
+        exportacoes.insert(Hash(C(23, 34)));
+    }
+
+    // The notes of the goods an export took (an indirect export's remittances).
+    void Registro86() {
+        Numerico("Registro de exportação", 3, 14);
+        Data("Data do registro de exportação", 15, 22);
+        CNPJouCPF("CNPJ do remetente", 23, 36, false);
+        if (UF("UF", 51, 52, false)) InscricaoEstadual("Inscrição Estadual do remetente", 37, 50, C(51, 52));
+        Numerico("Número da nota fiscal", 53, 58);
+        Data("Data de emissão da nota fiscal", 59, 66);
+        Modelo(67, 68, ModeloNota, "01, 03, 04, 06, 21, 22 ou 55");
+        Preenchido("Código do produto", 72, 85);
+        Valores({{"Quantidade", 86, 96}, {"Valor unitário do produto", 97, 108}, {"Valor do produto", 109, 120}});
+        Codigo("Relacionamento", 121, "012", "0, 1 ou 2");
+        EmBranco("Brancos", 122, 126);
+        if (!exportacoes.contains(Hash(C(3, 14))))
+            Erro("Registro de exportação", 3, 14,
+                 "Não há o registro 85 do registro de exportação " + Citado(C(3, 14)) + ". Confira o número do "
+                 "registro de exportação nas notas e na declaração de exportação.");
     }
 
     void Registro88SF() {
@@ -943,6 +1336,28 @@ struct TVerificadorSintegra::Estado {
         return TDesconhecido;
     }
 
+    // A Sintegra file begins with its record 10: the type and a CNPJ. A first
+    // line of another record of the layout's width is a Sintegra file out of
+    // order, and is checked as such.
+    bool PrimeiraLinhaSintegra(std::size_t tamanhoReal) const {
+        if (tipo != TDesconhecido && tamanhoReal == Largura) return true;
+        // A record 10 of another width is still one, when a CNPJ follows its type.
+        if (tipo != T10 || l.size() < 16) return false;
+        for (char c : l.substr(2, 14))
+            if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z'))) return false;
+        return true;
+    }
+
+    // One finding for the whole file, instead of one for each of its lines.
+    void NaoESintegra() {
+        naoSintegra = true;
+        tipo = TDesconhecido;
+        Emite({1, "", "Arquivo", 0, 0, Nivel::Erro,
+               "Este arquivo não é um arquivo Sintegra: a sua primeira linha não é um registro 10 (um arquivo "
+               "Sintegra é um texto de linhas de 126 caracteres que começa pelo registro 10 da empresa). Escolha "
+               "o arquivo Sintegra que o sistema fiscal gerou."});
+    }
+
     // `tamanho` bytes of the line are at `dados` (all of them, or the first
     // LimiteLinha); `tamanhoReal` is its whole length before the LF; `cr` tells
     // whether its last byte is a CR.
@@ -965,6 +1380,10 @@ struct TVerificadorSintegra::Estado {
         }
         l = std::string_view(dados, tamanho);
         tipo = TipoDaLinha();
+        if (linha == 1 && !PrimeiraLinhaSintegra(tamanhoReal)) {
+            NaoESintegra();
+            return;
+        }
         if (tipo != T60A && tipo != T60D && tipo != T60I) FechaDiaECF();
 
         if (!fimDeLinha)
@@ -1023,7 +1442,12 @@ struct TVerificadorSintegra::Estado {
             case T10: Registro10(); break;
             case T11: Registro11(); break;
             case T50: Registro50(); break;
+            case T51: Registro51(); break;
+            case T53: Registro53(); break;
             case T54: Registro54(); break;
+            case T55: Registro55(); break;
+            case T56: Registro56(); break;
+            case T57: Registro57(); break;
             case T60M: Registro60M(); break;
             case T60A: Registro60A(); break;
             case T60D: Registro60D(); break;
@@ -1031,21 +1455,25 @@ struct TVerificadorSintegra::Estado {
             case T60R: Registro60R(); break;
             case T61: Registro61(); break;
             case T61R: Registro61R(); break;
-            case T70:
-            case T71: CNPJouCPF("CNPJ", 3, 16, false); break;
+            case T70: Registro70(); break;
+            case T71: Registro71(); break;
             case T74: Registro74(); break;
             case T75: Registro75(); break;
+            case T76: Registro76(); break;
+            case T77: Registro77(); break;
+            case T85: Registro85(); break;
+            case T86: Registro86(); break;
             case T88SF: Registro88SF(); break;
             case T88EC: Registro88EC(); break;
             case T88SME:
             case T88SMS: Registro88SemMovimento(); break;
             case T90: Registro90(); break;
-            default: break;  // types this program does not write: their form only
+            default: break;  // the states' own records 88: their form only
         }
     }
 
     void Trecho(const char* p, std::size_t n) {
-        while (n > 0) {
+        while (n > 0 && !naoSintegra) {
             const char* lf = static_cast<const char*>(std::memchr(p, '\n', n));
             const std::size_t ate = lf ? static_cast<std::size_t>(lf - p) : n;
             if (tamanhoParcial == 0 && lf) {
@@ -1055,6 +1483,12 @@ struct TVerificadorSintegra::Estado {
                 parcial.append(p, cabe);
                 tamanhoParcial += ate;
                 if (ate > 0) ultimoByteParcial = p[ate - 1];
+                // A first line longer than any record is no Sintegra file (a database, a spreadsheet).
+                if (linha == 0 && tamanhoParcial > Largura + 1 && linhaAssinatura == 0) {
+                    ++resumo.Linhas;
+                    NaoESintegra();
+                    return;
+                }
                 if (lf) {
                     Linha(parcial.data(), parcial.size(), tamanhoParcial, ultimoByteParcial == '\r', true);
                     parcial.clear();
@@ -1071,10 +1505,12 @@ struct TVerificadorSintegra::Estado {
     void Termina() {
         if (terminado) return;
         terminado = true;
+        if (naoSintegra) return;
         if (tamanhoParcial > 0) {
             Linha(parcial.data(), parcial.size(), tamanhoParcial, ultimoByteParcial == '\r', false);
             parcial.clear();
             tamanhoParcial = 0;
+            if (naoSintegra) return;
         }
         FechaDiaECF();
         tipo = TDesconhecido;
@@ -1117,7 +1553,11 @@ struct TVerificadorSintegra::Estado {
                     continue;
                 }
                 const std::uint64_t real = t >= 0 && t < 100 ? porGrupo[t] : 0;
-                if (t == 10 || t == 11 || t == 90 || tot.total != real)
+                if (t == 10 || t == 11 || t == 90)
+                    Final(tot.linha, T90, "Tipo a ser totalizado", 31, 32, Nivel::Erro,
+                          "O registro 90 totaliza o tipo " + std::to_string(t) + ", que não tem total próprio: os "
+                          "registros 10, 11 e 90 só entram no total geral (tipo 99). " + GereDeNovo);
+                else if (tot.total != real)
                     Final(tot.linha, T90, "Total de registros", 33, 40, Nivel::Erro,
                           "O total do tipo " + std::to_string(t) + " é " + std::to_string(tot.total) +
                               ", e o arquivo tem " + std::to_string(real) + " registros desse tipo. " + GereDeNovo);
@@ -1149,13 +1589,14 @@ void TVerificadorSintegra::Trecho(const char* dados, std::size_t tamanho) { e_->
 void TVerificadorSintegra::Termina() { e_->Termina(); }
 const Resumo& TVerificadorSintegra::ResumoArquivo() const { return e_->resumo; }
 const Contagem& TVerificadorSintegra::Contagens() const { return e_->contagem; }
+bool TVerificadorSintegra::Concluido() const { return e_->naoSintegra; }
 
 bool VerificaFluxo(std::istream& entrada, const TVerificadorSintegra::Receptor& receptor, Resumo* resumo,
                    Contagem* contagem) {
     TVerificadorSintegra v(receptor);
     std::vector<char> buffer(1 << 20);
     bool ok = true;
-    while (entrada) {
+    while (entrada && !v.Concluido()) {
         entrada.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
         const auto lidos = entrada.gcount();
         if (lidos > 0) v.Trecho(buffer.data(), static_cast<std::size_t>(lidos));
@@ -1167,25 +1608,97 @@ bool VerificaFluxo(std::istream& entrada, const TVerificadorSintegra::Receptor& 
     return ok;
 }
 
-Relatorio VerificaArquivo(const std::string& caminho, std::size_t limiteAchados) {
-    Relatorio r;
-    std::error_code erro;
-    std::ifstream f(caminho, std::ios::binary);
-    if (!f || std::filesystem::is_directory(caminho, erro)) {
-        r.FalhaLeitura = "Não foi possível abrir o arquivo " + caminho + ".";
-        return r;
+namespace {
+
+// The descriptor of the file, open for reading, or -1 and why not.
+int AbreArquivoComum(const std::string& caminho, std::string& falha) {
+    const std::string nome = "Não foi possível abrir o arquivo " + caminho + ": ";
+    struct stat info {};
+    if (::stat(caminho.c_str(), &info) != 0) {
+        falha = nome + (errno == ENOENT || errno == ENOTDIR ? "não existe."
+                        : errno == EACCES                  ? "sem permissão de leitura."
+                                                           : std::string(std::strerror(errno)) + ".");
+        return -1;
     }
-    const bool ok = VerificaFluxo(
-        f,
+    if (S_ISDIR(info.st_mode)) {
+        falha = nome + "é uma pasta. Escolha o arquivo Sintegra dentro dela.";
+        return -1;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        falha = nome + "não é um arquivo comum (é um dispositivo, um FIFO ou um soquete).";
+        return -1;
+    }
+    // Without waiting: should the name have become a FIFO meanwhile, the open
+    // does not wait for a writer; the descriptor itself is then asked again.
+    const int fd = ::open(caminho.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        falha = nome + (errno == EACCES ? "sem permissão de leitura."
+                        : errno == ENOENT ? "não existe."
+                                          : std::string(std::strerror(errno)) + ".");
+        return -1;
+    }
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        falha = nome + "não é um arquivo comum (é um dispositivo, um FIFO ou um soquete).";
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+}  // namespace
+
+bool VerificaCaminho(const std::string& caminho, const TVerificadorSintegra::Receptor& receptor, Resumo* resumo,
+                     Contagem* contagem, std::string* falha, const std::atomic<bool>* cancela) {
+    std::string motivo;
+    const int fd = AbreArquivoComum(caminho, motivo);
+    if (fd < 0) {
+        if (falha) *falha = motivo;
+        return false;
+    }
+    TVerificadorSintegra v(receptor);
+    std::vector<char> buffer(1 << 20);
+    bool ok = true;
+    while (!v.Concluido()) {
+        if (cancela && cancela->load()) {
+            ::close(fd);
+            if (falha) falha->clear();
+            return false;
+        }
+        const ssize_t lidos = ::read(fd, buffer.data(), buffer.size());
+        if (lidos < 0 && errno == EINTR) continue;
+        if (lidos < 0) {
+            motivo = "Falha ao ler o arquivo " + caminho + ": " + std::strerror(errno) + ".";
+            ok = false;
+            break;
+        }
+        if (lidos == 0) break;
+        v.Trecho(buffer.data(), static_cast<std::size_t>(lidos));
+    }
+    ::close(fd);
+    if (!ok) {
+        if (falha) *falha = motivo;
+        return false;
+    }
+    v.Termina();
+    if (resumo) *resumo = v.ResumoArquivo();
+    if (contagem) *contagem = v.Contagens();
+    return true;
+}
+
+Relatorio VerificaArquivo(const std::string& caminho, std::size_t limiteAchados, const std::atomic<bool>* cancela) {
+    Relatorio r;
+    r.Lido = VerificaCaminho(
+        caminho,
         [&](const Achado& a) {
             if (r.Achados.size() < limiteAchados) r.Achados.push_back(a);
         },
-        &r.ResumoArquivo, &r.Contagens);
-    if (!ok) {
-        r.FalhaLeitura = "Falha ao ler o arquivo " + caminho + ".";
-        return r;
+        &r.ResumoArquivo, &r.Contagens, &r.FalhaLeitura, cancela);
+    if (!r.Lido) {
+        r.Achados.clear();
+        r.Contagens = {};
+        r.ResumoArquivo = {};
     }
-    r.Lido = true;
     return r;
 }
 

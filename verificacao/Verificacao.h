@@ -4,11 +4,17 @@
 // field and what to correct in the suite; and sums up the file for the
 // accountant.
 //
-// Memory stays constant apart from the product codes in use, the keys of the
-// records 50 (their items come after all of them) and the totals per CFOP,
-// rate and printer of the summary.
+// Memory stays constant apart from the keys the rules across records must
+// remember: the product codes in use, the keys of the records 50 (their items
+// and the records 51, 53, 56 and 57 come after all of them), of the 70, 76 and
+// 85 (for the 71, 77 and 86), the printer days of the 60M, and the totals per
+// CFOP, rate and printer of the summary.
+//
+// The file may come from any system: the messages say where the value comes
+// from in general terms ("no cadastro do fornecedor", "na nota fiscal").
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <istream>
@@ -33,16 +39,25 @@ struct Achado {
     std::string Mensagem;     // what is wrong and what to correct, in Portuguese
 };
 
-// Amounts are kept in cents, as the file writes them.
+// Amounts are kept in cents, as the file writes them. A sum of amounts is
+// 128 bits wide: a field holds up to 16 digits, and no file can have lines
+// enough to overflow it.
+__extension__ typedef __int128 Soma;
+
 struct Totais50 {
     std::uint64_t Registros = 0;
-    std::int64_t Valor = 0, Base = 0, ICMS = 0, Isenta = 0, Outras = 0;
+    Soma Valor = 0, Base = 0, ICMS = 0, Isenta = 0, Outras = 0;
 };
 
 struct TotaisImpressora {
     std::uint64_t Reducoes = 0;  // records 60M
-    std::int64_t VendaBruta = 0;
+    Soma VendaBruta = 0;
     std::int64_t GrandeTotal = 0;  // of its last reduction
+};
+
+// Rates ("7,00", "17,00") in the order of their numbers, not of their text.
+struct OrdemNumerica {
+    bool operator()(const std::string& a, const std::string& b) const;
 };
 
 struct Resumo {
@@ -52,10 +67,10 @@ struct Resumo {
     std::string DataInicial, DataFinal;  // AAAAMMDD, as in record 10
     // Records 50 in force (situação N or E); cancelled and denied ones are counted apart.
     std::map<std::string, Totais50> Registros50PorCFOP;
-    std::map<std::string, Totais50> Registros50PorAliquota;  // "17,00"
+    std::map<std::string, Totais50, OrdemNumerica> Registros50PorAliquota;  // "17,00"
     std::uint64_t Registros50Cancelados = 0;
     std::map<std::string, TotaisImpressora> VendaPorImpressora;  // serial number
-    std::map<std::string, std::int64_t> ECFPorAliquota;        // 60A: code → cents
+    std::map<std::string, Soma, OrdemNumerica> ECFPorAliquota;  // 60A: code → cents
 };
 
 struct Contagem {
@@ -75,6 +90,9 @@ public:
 
     void Trecho(const char* dados, std::size_t tamanho);
     void Termina();
+    // True once the rest of the file cannot change the findings: it is not a
+    // Sintegra file at all, and the reading may stop.
+    bool Concluido() const;
 
     const Resumo& ResumoArquivo() const;
     const Contagem& Contagens() const;
@@ -89,6 +107,15 @@ private:
 bool VerificaFluxo(std::istream& entrada, const TVerificadorSintegra::Receptor& receptor,
                    Resumo* resumo = nullptr, Contagem* contagem = nullptr);
 
+// Checks the file at `caminho`. Only a regular file is read: a folder, a
+// device or a FIFO (which could keep the reading waiting for ever), a missing
+// and an unreadable file are refused, and `falha` says why in Portuguese.
+// `cancela`, when given, stops the reading between two pieces (false is then
+// returned with an empty `falha`).
+bool VerificaCaminho(const std::string& caminho, const TVerificadorSintegra::Receptor& receptor,
+                     Resumo* resumo, Contagem* contagem, std::string* falha,
+                     const std::atomic<bool>* cancela = nullptr);
+
 // A file checked whole, its findings kept (at most `limiteAchados`, the
 // counts always whole).
 struct Relatorio {
@@ -99,7 +126,8 @@ struct Relatorio {
     Resumo ResumoArquivo;
 };
 Relatorio VerificaArquivo(const std::string& caminho,
-                          std::size_t limiteAchados = static_cast<std::size_t>(-1));
+                          std::size_t limiteAchados = static_cast<std::size_t>(-1),
+                          const std::atomic<bool>* cancela = nullptr);
 
 // What the export command shows after writing a file: the counts and the first
 // findings, one a line.
@@ -118,6 +146,6 @@ std::string CabecalhoCSV();
 std::string TextoResumo(const Resumo& r);
 std::string ResumoCSV(const Resumo& r);
 // Cents as "1.234,56".
-std::string FormataCentavos(std::int64_t centavos);
+std::string FormataCentavos(Soma centavos);
 
 }  // namespace verificacao

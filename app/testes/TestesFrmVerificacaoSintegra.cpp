@@ -3,6 +3,11 @@
 #include "FrmVerificacaoSintegra.h"
 
 #include <QHeaderView>
+#include <QScrollBar>
+#include <QSemaphore>
+#include <QThread>
+#include <QTimer>
+#include <sys/stat.h>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -10,6 +15,8 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <algorithm>
 
 class TestesFrmVerificacaoSintegra : public QObject {
     Q_OBJECT
@@ -42,8 +49,9 @@ class TestesFrmVerificacaoSintegra : public QObject {
 private slots:
     void initTestCase() {
         QVERIFY(pasta.isValid());
-        // Three lines of an unknown type, the second ending in LF alone, and no record 90.
-        const QByteArray linha = "ZZ" + QByteArray(124, 'X');
+        // Three records 88 of a state's own, the second ending in LF alone, and neither
+        // the records 10 and 11 nor the 90.
+        const QByteArray linha = "88ZZ" + QByteArray(122, 'X');
         arquivo = pasta.filePath("SINTEGRA.TXT");
         QFile f(arquivo);
         QVERIFY(f.open(QIODevice::WriteOnly));
@@ -58,14 +66,15 @@ private slots:
 
     void MostraAchadosEResumo() {
         TFrmVerificacaoSintegra f(nullptr, Respostas());
-        QVERIFY(f.Verifica(arquivo));
+        f.Verifica(arquivo);
+        QVERIFY(f.AguardaVerificacao());
         f.show();
-        QCOMPARE(f.GrdAchados->model()->rowCount(), 5);
-        QVERIFY(f.LblArquivo->text().contains("5 ERRO, 0 AVISO"));
+        QCOMPARE(f.GrdAchados->model()->rowCount(), 4);
+        QVERIFY(f.LblArquivo->text().contains("4 ERRO, 0 AVISO"));
         QVERIFY(f.MemResumo->toPlainText().contains("Linhas: 3"));
         QVERIFY(f.BtnSalvarCSV->isEnabled());
         QCOMPARE(f.Ordenacao()->index(0, TModeloAchados::ColNivel).data().toString(), QString("ERRO"));
-        QCOMPARE(f.Ordenacao()->index(0, TModeloAchados::ColPosicoes).data().toString(), QString("1-3"));
+        QCOMPARE(f.Ordenacao()->index(0, TModeloAchados::ColPosicoes).data().toString(), QString("1-2"));
         // The chosen finding's whole message, which the column cuts, below the table.
         QCOMPARE(f.LblDetalhe->text(), f.Ordenacao()->index(0, TModeloAchados::ColMensagem).data().toString());
         f.GrdAchados->selectRow(2);
@@ -76,13 +85,14 @@ private slots:
     void OrdenaPelaColunaClicada() {
         TFrmVerificacaoSintegra f(nullptr, Respostas());
         f.Verifica(arquivo);
+        f.AguardaVerificacao();
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
         QCOMPARE(LinhaDaFila(f, 0), 1);
-        QCOMPARE(LinhaDaFila(f, 4), 3);
+        QCOMPARE(LinhaDaFila(f, 3), 3);
         ClicaNoTitulo(f, TModeloAchados::ColLinha);  // the table starts by line, ascending: now descending
         QCOMPARE(LinhaDaFila(f, 0), 3);
-        QCOMPARE(LinhaDaFila(f, 4), 1);
+        QCOMPARE(LinhaDaFila(f, 3), 1);
         ClicaNoTitulo(f, TModeloAchados::ColMensagem);
         const QString primeira = f.Ordenacao()->index(0, TModeloAchados::ColMensagem).data().toString();
         QVERIFY2(primeira.startsWith("A linha termina"), qPrintable(primeira));
@@ -91,6 +101,7 @@ private slots:
     void SalvaRelatorioCSV() {
         TFrmVerificacaoSintegra f(nullptr, Respostas());
         f.Verifica(arquivo);
+        f.AguardaVerificacao();
         f.show();
         escolhido = pasta.filePath("relatorio.csv");
         QTest::mouseClick(f.BtnSalvarCSV, Qt::LeftButton);
@@ -99,7 +110,7 @@ private slots:
         QVERIFY(csv.open(QIODevice::ReadOnly));
         const QString texto = QString::fromUtf8(csv.readAll());
         QVERIFY(texto.startsWith(QString::fromUtf8("\uFEFFNível;Linha;Registro;Campo;Início;Fim;Mensagem\r\n")));
-        QVERIFY(texto.contains("\r\nERRO;2;;Fim de linha;0;0;\"A linha termina só com LF;"));
+        QVERIFY(texto.contains("\r\nERRO;2;88;Fim de linha;0;0;\"A linha termina só com LF;"));
         QVERIFY(texto.contains("\r\nLinhas;;3;"));
         QCOMPARE(avisos.size(), 1);
         QVERIFY(avisos[0].startsWith(QString::fromUtf8("Relatório gravado em")));
@@ -108,6 +119,7 @@ private slots:
     void DesistirDeSalvarNaoGravaNada() {
         TFrmVerificacaoSintegra f(nullptr, Respostas());
         f.Verifica(arquivo);
+        f.AguardaVerificacao();
         QTest::mouseClick(f.BtnSalvarCSV, Qt::LeftButton);
         QCOMPARE(sugestoes.size(), 1);
         QVERIFY(avisos.isEmpty());
@@ -117,18 +129,116 @@ private slots:
     void PastaQueNaoExisteAvisa() {
         TFrmVerificacaoSintegra f(nullptr, Respostas());
         f.Verifica(arquivo);
+        f.AguardaVerificacao();
         escolhido = pasta.filePath("nao/existe/relatorio.csv");
         QTest::mouseClick(f.BtnSalvarCSV, Qt::LeftButton);
         QCOMPARE(avisos.size(), 1);
         QVERIFY(avisos[0].startsWith(QString::fromUtf8("Não foi possível gravar o relatório")));
     }
 
+    // A full disk: the report is not said to be saved.
+    void DiscoCheioAvisa() {
+        TFrmVerificacaoSintegra f(nullptr, Respostas());
+        f.Verifica(arquivo);
+        f.AguardaVerificacao();
+        escolhido = "/dev/full";
+        QTest::mouseClick(f.BtnSalvarCSV, Qt::LeftButton);
+        QCOMPARE(avisos.size(), 1);
+        QVERIFY2(avisos[0].startsWith(QString::fromUtf8("Não foi possível gravar o relatório")), qPrintable(avisos[0]));
+    }
+
     void ArquivoQueNaoExiste() {
         TFrmVerificacaoSintegra f(nullptr, Respostas());
-        QVERIFY(!f.Verifica(pasta.filePath("NAO_EXISTE.TXT")));
+        f.Verifica(pasta.filePath("NAO_EXISTE.TXT"));
+        QVERIFY(!f.AguardaVerificacao());
         QVERIFY(f.LblArquivo->text().startsWith(QString::fromUtf8("Não foi possível abrir")));
+        QVERIFY(f.LblArquivo->text().contains(QString::fromUtf8("não existe")));
         QCOMPARE(f.GrdAchados->model()->rowCount(), 0);
         QVERIFY(!f.BtnSalvarCSV->isEnabled());
+    }
+
+    // A FIFO nobody writes to, /dev/zero and a folder are refused at once, saying why.
+    void FIFOPastaEDispositivoSaoRecusados() {
+        const QString fifo = pasta.filePath("FIFO.TXT");
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        const struct {
+            QString caminho;
+            const char* porque;
+        } casos[] = {{fifo, "não é um arquivo comum"}, {"/dev/zero", "não é um arquivo comum"},
+                     {pasta.path(), "é uma pasta"}};
+        for (const auto& c : casos) {
+            TFrmVerificacaoSintegra f(nullptr, Respostas());
+            f.Verifica(c.caminho);
+            QVERIFY(!f.AguardaVerificacao());
+            QVERIFY2(f.LblArquivo->text().contains(QString::fromUtf8(c.porque)), qPrintable(f.LblArquivo->text()));
+        }
+    }
+
+    // The file is read on the check's thread: while the reading is held, the
+    // window's thread goes on with its events, and the result comes after.
+    void LeituraForaDaLinhaDaJanela() {
+        QSemaphore liberada, comecou;
+        QThread* linhaDaLeitura = nullptr;
+        TFrmVerificacaoSintegra::AntesDaLeitura() = [&] {
+            linhaDaLeitura = QThread::currentThread();
+            comecou.release();
+            liberada.acquire();
+        };
+        TFrmVerificacaoSintegra f(nullptr, Respostas());
+        QSignalSpy concluida(&f, &TFrmVerificacaoSintegra::VerificacaoConcluida);
+        f.show();
+        f.Verifica(arquivo);
+        comecou.acquire();
+        QVERIFY(f.Verificando());
+        QVERIFY(f.LblArquivo->text().startsWith(QString::fromUtf8("Verificando o arquivo")));
+        QVERIFY(!f.BtnSalvarCSV->isEnabled());
+        bool eventoAtendido = false;
+        QTimer::singleShot(0, &f, [&] { eventoAtendido = true; });
+        QCoreApplication::processEvents();
+        QVERIFY(eventoAtendido);
+        QCOMPARE(concluida.count(), 0);
+        liberada.release();
+        QVERIFY(f.AguardaVerificacao());
+        TFrmVerificacaoSintegra::AntesDaLeitura() = {};
+        QVERIFY(linhaDaLeitura != nullptr && linhaDaLeitura != QThread::currentThread());
+        QCOMPARE(concluida.count(), 1);
+        QCOMPARE(f.GrdAchados->model()->rowCount(), 4);
+    }
+
+    // Closing the window while the file is still being read stops the reading.
+    void FecharDuranteALeitura() {
+        QSemaphore liberada, comecou;
+        TFrmVerificacaoSintegra::AntesDaLeitura() = [&] {
+            comecou.release();
+            liberada.acquire();
+        };
+        {
+            TFrmVerificacaoSintegra f(nullptr, Respostas());
+            f.Verifica(arquivo);
+            comecou.acquire();
+            liberada.release();
+        }  // the destructor stops and waits for the reading thread
+        TFrmVerificacaoSintegra::AntesDaLeitura() = {};
+    }
+
+    // The whole message and the whole summary, however narrow the window.
+    void ColunasMostramMensagemEResumoInteiros() {
+        TFrmVerificacaoSintegra f(nullptr, Respostas());
+        f.resize(400, 300);
+        f.Verifica(arquivo);
+        f.AguardaVerificacao();
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        int maior = 0;
+        for (int i = 0; i < f.ModeloAchados()->rowCount(); ++i)
+            maior = std::max(maior, f.GrdAchados->fontMetrics().horizontalAdvance(
+                                        f.ModeloAchados()->index(i, TModeloAchados::ColMensagem).data().toString()));
+        QVERIFY(f.GrdAchados->columnWidth(TModeloAchados::ColMensagem) >= maior);
+        int resumo = 0;
+        for (const auto& linha : f.MemResumo->toPlainText().split('\n'))
+            resumo = std::max(resumo, f.MemResumo->fontMetrics().horizontalAdvance(linha));
+        QVERIFY2(f.MemResumo->viewport()->width() >= resumo,
+                 qPrintable(QString("%1 < %2").arg(f.MemResumo->viewport()->width()).arg(resumo)));
     }
 };
 

@@ -390,6 +390,51 @@ INSTANTIATE_TEST_SUITE_P(
                       {68, B(59)}}}),
     NomeDoCaso);
 
+// The CNPJ of every record that carries one: upper-case, without separators
+// and blanks, so that an alphanumeric CNPJ typed in lower case or with blanks
+// is written whole; a value that is no CNPJ keeps the general rule (right-aligned
+// with zeros, cut to its first 14 characters) and is left to the file's check.
+INSTANTIATE_TEST_SUITE_P(
+    CNPJ, RegistroTest,
+    ::testing::Values(
+        CasoRegistro{"AlfanumericoComBrancosNoRegistro10",
+                     [](tSintegra& s) {
+                         s.Registro10("12. abc. 345/01de-35", "", "", "", "SC", "", D(2010, 3, 1),
+                                      D(2010, 3, 31), 3, 3, 1);
+                     },
+                     {{3, "12ABC34501DE35"}, {17, B(14)}}},
+        CasoRegistro{"AlfanumericoNoRegistro50",
+                     [](tSintegra& s) {
+                         s.Registro50(" 12ABC345/01DE-35 ", "", D(2010, 3, 5), "SC", "55", "1", "1",
+                                      "5102", "P", 0, 0, 0, 0, 0, 0, "N");
+                     },
+                     {{3, "12ABC34501DE35"}, {17, "ISENTO"}}},
+        CasoRegistro{"AlfanumericoNoRegistro54",
+                     [](tSintegra& s) {
+                         s.Registro54("12.ABC.345/01DE-35", "55", "1", "1", "5102", "000", "1", "P1",
+                                      1, 1, 0, 0, 0, 0, 0);
+                     },
+                     {{3, "12ABC34501DE35"}, {17, "55"}}},
+        CasoRegistro{"AlfanumericoNoRegistro90",
+                     [](tSintegra& s) { s.Registro90("12 ABC 345 01 DE 35", "", "50", 1); },
+                     {{3, "12ABC34501DE35"}, {31, "5000000001"}}},
+        CasoRegistro{"AlfanumericoNoRegistro88SMS",
+                     [](tSintegra& s) { s.Registro88SMS("12.abc.345/01de-35", ""); },
+                     {{6, "12ABC34501DE35"}}},
+        CasoRegistro{"NumericoComBrancos",
+                     [](tSintegra& s) {
+                         s.Registro54("12 345 678 0001 95", "01", "1", "1", "5102", "000", "1", "P1",
+                                      1, 1, 0, 0, 0, 0, 0);
+                     },
+                     {{3, "12345678000195"}}},
+        CasoRegistro{"ValorLongoDemaisSegueARegraGeral",
+                     [](tSintegra& s) {
+                         s.Registro54("123456789012345678", "01", "1", "1", "5102", "000", "1", "P1",
+                                      1, 1, 0, 0, 0, 0, 0);
+                     },
+                     {{3, "12345678901234"}, {17, "01"}}}),
+    NomeDoCaso);
+
 bool CNPJValido(const std::string& c) {
     if (c.size() != 14) return false;
     auto dv = [&](int n) {

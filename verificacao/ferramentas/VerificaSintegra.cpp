@@ -1,11 +1,12 @@
 // Checks a Sintegra file before it goes to the tax authority.
 //   VerificaSintegra ARQUIVO [--resumo] [--formato texto|csv]
-// Exit status 0 without ERRO, 1 with ERRO, 2 when the file cannot be read or
-// the arguments are wrong.
+// Exit status 0 without ERRO, 1 with ERRO or when the report cannot be
+// written, 2 when the file cannot be read or the arguments are wrong.
 #include "Verificacao.h"
 
-#include <filesystem>
-#include <fstream>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 
 namespace {
@@ -13,10 +14,12 @@ namespace {
 const char* Ajuda =
     "Uso: VerificaSintegra ARQUIVO [--resumo] [--formato texto|csv]\n"
     "\n"
-    "Confere um arquivo Sintegra antes da entrega: o tamanho e o fim de cada linha,\n"
-    "os caracteres, a ordem e os campos de cada registro, CNPJ, CPF e Inscrição\n"
-    "Estadual, datas do período, CFOP, modelos, as notas dos itens, os registros 75\n"
-    "dos produtos, as reduções Z dos cupons e os totais do registro 90.\n"
+    "Confere um arquivo Sintegra, gerado por qualquer sistema, antes da entrega: o\n"
+    "tamanho e o fim de cada linha, os caracteres, a ordem e os campos de cada tipo\n"
+    "de registro do leiaute, CNPJ (também o alfanumérico), CPF e Inscrição Estadual,\n"
+    "datas do período, CFOP, modelos, as notas dos itens e os demais registros que\n"
+    "dependem de outro, os registros 75 dos produtos, as reduções Z dos cupons e os\n"
+    "totais do registro 90.\n"
     "\n"
     "Cada achado diz a linha, o registro, o campo e o que corrigir:\n"
     "  ERRO   o validador do Sintegra rejeitaria o arquivo;\n"
@@ -30,7 +33,9 @@ const char* Ajuda =
     "  --formato csv      achados em CSV separado por ponto e vírgula\n"
     "  --help             mostra esta ajuda\n"
     "\n"
-    "Saída: 0 sem ERRO, 1 com algum ERRO, 2 se o arquivo não puder ser lido.\n";
+    "Saída: 0 sem ERRO, 1 com algum ERRO ou se o relatório não puder ser gravado,\n"
+    "2 se o arquivo não puder ser lido (só arquivos comuns são lidos: não uma pasta,\n"
+    "um dispositivo ou um FIFO).\n";
 
 }  // namespace
 
@@ -68,31 +73,39 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    std::error_code erro;
-    std::ifstream f(arquivo, std::ios::binary);
-    if (!f || std::filesystem::is_directory(arquivo, erro)) {
-        std::cerr << "Não foi possível abrir o arquivo " << arquivo << ".\n";
-        return 2;
-    }
     if (csv) std::cout << verificacao::CabecalhoCSV() << "\n";
     verificacao::Resumo r;
     verificacao::Contagem c;
-    const bool lido = verificacao::VerificaFluxo(
-        f,
+    std::string falha;
+    // A report that cannot be written (a full disk) stops the reading.
+    std::atomic<bool> semSaida{false};
+    const bool lido = verificacao::VerificaCaminho(
+        arquivo,
         [&](const verificacao::Achado& a) {
             std::cout << (csv ? verificacao::LinhaCSV(a) : verificacao::TextoAchado(a)) << "\n";
+            if (!std::cout) semSaida = true;
         },
-        &r, &c);
-    if (!lido) {
-        std::cerr << "Falha ao ler o arquivo " << arquivo << ".\n";
+        &r, &c, &falha, &semSaida);
+    if (!lido && !semSaida) {
+        std::cerr << falha << "\n";
         return 2;
     }
-    if (csv) {
-        if (resumo) std::cout << "\n" << verificacao::ResumoCSV(r);
-    } else {
-        std::cout << (c.Erros + c.Avisos == 0 ? "Nenhum achado.\n" : "") << arquivo << ": " << c.Erros << " ERRO, "
-                  << c.Avisos << " AVISO, " << r.Linhas << " linhas.\n";
-        if (resumo) std::cout << "\n" << verificacao::TextoResumo(r);
+    if (lido) {
+        if (csv) {
+            if (resumo) std::cout << "\n" << verificacao::ResumoCSV(r);
+        } else {
+            std::cout << (c.Erros + c.Avisos == 0 ? "Nenhum achado.\n" : "") << arquivo << ": " << c.Erros
+                      << " ERRO, " << c.Avisos << " AVISO, " << r.Linhas << " linhas.\n";
+            if (resumo) std::cout << "\n" << verificacao::TextoResumo(r);
+        }
+    }
+    std::cout.flush();
+    if (!std::cout) {
+        const int e = errno;
+        std::cerr << "Não foi possível gravar o relatório da verificação"
+                  << (e != 0 ? std::string(": ") + std::strerror(e) : std::string()) << ". Confira o espaço livre "
+                  << "e a permissão de gravação do destino.\n";
+        return 1;
     }
     return c.Erros > 0 ? 1 : 0;
 }

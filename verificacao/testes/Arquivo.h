@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <sstream>
+#include <stdexcept>
 #include <tuple>
 
 namespace verificacao::testes {
@@ -93,6 +94,71 @@ inline std::string Junta(const std::vector<std::string>& linhas) {
 // Writes `texto` over line `n` (1-based) from position `posicao` on.
 inline void Troca(std::vector<std::string>& linhas, int n, int posicao, const std::string& texto) {
     linhas.at(static_cast<std::size_t>(n - 1)).replace(static_cast<std::size_t>(posicao - 1), texto.size(), texto);
+}
+
+// Fields of a record written by hand: text left-aligned with blanks, numbers
+// right-aligned with zeros.
+inline std::string X(const std::string& texto, std::size_t largura) {
+    return texto + std::string(largura - std::min(largura, texto.size()), ' ');
+}
+inline std::string N(long long numero, std::size_t largura) {
+    const std::string t = std::to_string(numero);
+    return std::string(largura - std::min(largura, t.size()), '0') + t;
+}
+inline std::string Registro(std::initializer_list<std::string> campos) {
+    std::string l;
+    for (const auto& c : campos) l += c;
+    if (l.size() != 126) throw std::logic_error("record of " + std::to_string(l.size()) + " characters: " + l);
+    return l + "\r\n";
+}
+
+// A file with each record type that this program does not write, and the
+// records they refer to, as another system writes them. Lines by number:
+//  1 10 | 2 11 | 3 50 exit 120 (SC) | 4 50 entry 451 (PR) | 5 51 of 120 | 6 53 of 451 |
+//  7-9 54 of 120 (items 1, 2, freight 991) | 10 54 of 451 | 11 55 GNRE to PR | 12 56 of item 1 of 120 |
+// 13 57 of item 2 of 120 | 14 70 transport document 77 | 15 71 of 70 no. 77 | 16-18 75 P1..P3 |
+// 19 76 communication note 33 | 20 77 of note 33 | 21 85 export | 22 86 of the export | 23-24 90.
+inline std::vector<std::string> LinhasOutrosRegistros() {
+    const auto l = LinhasLimpas();
+    const std::string cliente = "22333444000181", ieCliente = X("253987652", 14);
+    const std::string fornecedor = "76543210000198", ieFornecedor = X("9012345663", 14);
+    std::vector<std::string> r = {l[0], l[1], l[2], l[3]};
+    r.push_back(Registro({"51", cliente, ieCliente, "20100308", "SC", X("1", 3), N(120, 6), "5102", N(11000, 13),
+                          N(500, 13), N(0, 13), N(0, 13), X("", 20), "N"}));
+    r.push_back(Registro({"53", fornecedor, ieFornecedor, "20100305", "PR", "01", X("2", 3), N(451, 6), "2102", "T",
+                          N(5000, 13), N(900, 13), N(0, 13), "N", " ", X("", 29)}));
+    r.insert(r.end(), {l[5], l[6], l[7], l[8]});
+    r.push_back(Registro({"55", "83512494000110", ieFornecedor, "20100310", "SC", "PR", "001", "1234",
+                          X("GNRE0001", 20), N(900, 13), "20100310", "032010", X("PROTOCOLO ICMS 41/08", 30)}));
+    r.push_back(Registro({"56", cliente, "01", X("1", 3), N(120, 6), "5102", "000", "001", X("P1", 14), "3",
+                          N(0, 14), N(0, 4), "9BWZZZ377VT004251", X("", 39)}));
+    r.push_back(Registro({"57", cliente, ieCliente, "01", X("1", 3), N(120, 6), "5102", "000", "002", X("P2", 14),
+                          X("LOTE-2010-03", 20), X("", 41)}));
+    r.push_back(Registro({"70", fornecedor, ieFornecedor, "20100306", "PR", "08", "1", "  ", N(77, 6), "2353",
+                          N(3000, 13), N(3000, 14), N(360, 14), N(0, 14), N(0, 14), "1", "N"}));
+    r.push_back(Registro({"71", fornecedor, ieFornecedor, "20100306", "PR", "08", "1", "  ", N(77, 6), "SC", cliente,
+                          ieCliente, "20100308", "01", X("1", 3), N(120, 6), N(11000, 14), X("", 12)}));
+    r.insert(r.end(), {l[18], l[19], l[20]});
+    r.push_back(Registro({"76", cliente, ieCliente, "22", X("1", 2), "  ", N(33, 10), "5303", "1", "20100320", "SC",
+                          N(10000, 13), N(10000, 13), N(2500, 12), N(0, 12), N(0, 12), "25", "N"}));
+    r.push_back(Registro({"77", cliente, "22", X("1", 2), "  ", N(33, 10), "5303", "1", "001", X("ASSINATURA", 11),
+                          N(1000, 13), N(10000, 12), N(0, 12), N(10000, 12), "25", N(0, 14), "4832223345"}));
+    r.push_back(Registro({"85", "20100012345", "20100315", "1", "100012345001", "20100314", X("CE123456", 16),
+                          "20100316", "01", "0249", N(0, 8), "20100318", N(130, 6), "20100313", "55", X("1", 3),
+                          X("", 19)}));
+    r.push_back(Registro({"86", "100012345001", "20100314", cliente, ieCliente, "SC", N(88, 6), "20100310", "01",
+                          X("1", 3), X("P1", 14), N(2000, 11), N(3000, 12), N(6000, 12), "0", X("", 5)}));
+    const std::string noventa = "90" + std::string("83512494000110") + X("254356710", 14);
+    std::string pares1, pares2;
+    for (const auto& [t, n] : std::vector<std::pair<int, int>>{
+             {50, 2}, {51, 1}, {53, 1}, {54, 4}, {55, 1}, {56, 1}, {57, 1}, {70, 1}, {71, 1}})
+        pares1 += N(t, 2) + N(n, 8);
+    for (const auto& [t, n] : std::vector<std::pair<int, int>>{{75, 3}, {76, 1}, {77, 1}, {85, 1}, {86, 1}})
+        pares2 += N(t, 2) + N(n, 8);
+    pares2 += "99" + N(static_cast<long long>(r.size()) + 2, 8);
+    r.push_back(Registro({noventa, pares1, X("", 5), "2"}));
+    r.push_back(Registro({noventa, pares2, X("", 35), "2"}));
+    return r;
 }
 
 inline std::vector<Achado> Verifica(const std::string& conteudo, std::size_t pedaco = 0) {

@@ -17,6 +17,27 @@ TEST(IdentidadesTest, CNPJ) {
         EXPECT_FALSE(CNPJValido(invalido)) << invalido;
 }
 
+// The CNPJ of IN RFB 2.229/2024: letters in the first twelve positions, each
+// counted as its code less 48; the CNPJs of digits keep their digits.
+TEST(IdentidadesTest, CNPJAlfanumerico) {
+    const struct {
+        const char* cnpj;
+        ResultadoCNPJ resultado;
+    } casos[] = {
+        {"12ABC34501DE35", ResultadoCNPJ::ValidoAlfanumerico},  // the Receita Federal's example
+        {"A1B2C3D4000193", ResultadoCNPJ::ValidoAlfanumerico},
+        {"83512494000110", ResultadoCNPJ::Valido},
+        {"12ABC34501DE36", ResultadoCNPJ::DigitoInvalido},
+        {"12ABC34501DE45", ResultadoCNPJ::DigitoInvalido},
+        {"83512494000111", ResultadoCNPJ::DigitoInvalido},
+        {"12abc34501de35", ResultadoCNPJ::FormaInvalida},  // upper-case letters only
+        {"12ABC34501DE3A", ResultadoCNPJ::FormaInvalida},  // the check digits are digits
+        {"12ABC3450-DE35", ResultadoCNPJ::FormaInvalida},
+        {"12ABC34501DE3", ResultadoCNPJ::FormaInvalida},
+    };
+    for (const auto& c : casos) EXPECT_EQ(ConfereCNPJ(c.cnpj), c.resultado) << c.cnpj;
+}
+
 TEST(IdentidadesTest, CPF) {
     for (const char* valido : {"52998224725", "12345678909"}) EXPECT_TRUE(CPFValido(valido)) << valido;
     for (const char* invalido : {"52998224724", "52998224715", "11111111111", "5299822472", "529982247250"})
@@ -39,14 +60,20 @@ const Exemplo Exemplos[] = {
     {"BA", "1000003-06", "100000307"},
     {"CE", "06000001-5", "060000016"},
     {"DF", "07.300001.001-09", "0730000100108"},
+    {"DF", "08.034551.001-07", "0803455100108"},  // issued since 2020, after the 07 range
+    {"DF", "0803455100107", "0803455100117"},
     {"ES", "999999990", "999999991"},
     {"GO", "10.987.654-7", "109876548"},
     {"MA", "12.000.038-5", "120000386"},
     {"MT", "0013000001-9", "00130000018"},
+    {"MT", "13.183.780-0", "131837801"},  // nine digits (Portaria SEFAZ-MT 86/2023)
+    {"MT", "00131837800", "00131837801"},  // the same in the former eleven digits
     {"MS", "28.330.014-0", "283300141"},
     {"MG", "062.307.904/0081", "0623079040082"},
     {"MG", "062.307.904/0081", "0623079040091"},
     {"PA", "15-999999-5", "159999996"},
+    {"PA", "75-000001-5", "750000016"},  // issued since October 2024, after the 15 range
+    {"PA", "75.123451-6", "751234517"},
     {"PB", "06000001-5", "060000014"},
     {"PR", "123.45678-50", "1234567851"},
     {"PE", "0321418-40", "032141841"},
@@ -102,6 +129,9 @@ TEST(InscricaoEstadualTest, FormasInvalidasIsentoEEstadoDesconhecido) {
         {"AC", "0200482300112", ResultadoIE::FormaInvalida},  // AC starts with 01
         {"AL", "250000048", ResultadoIE::FormaInvalida},    // AL starts with 24
         {"TO", "29050227836", ResultadoIE::FormaInvalida},  // no such TO kind
+        {"DF", "0903455100107", ResultadoIE::FormaInvalida},  // DF starts with 07 or 08
+        {"PA", "250000015", ResultadoIE::FormaInvalida},    // PA starts with 15 or 75
+        {"MT", "1318378000", ResultadoIE::FormaInvalida},   // MT has nine or eleven digits
         {"RS", "", ResultadoIE::FormaInvalida},
         {"XX", "251040852", ResultadoIE::UFDesconhecida},
     };

@@ -52,7 +52,7 @@ const std::vector<Caso> Casos = {
     {"CNPJ com dígito errado", [](auto& l) { Troca(l, 5, 3, "22333444000182"); }, {{5, "50", 3, E}}},
     {"CPF com dígito errado", [](auto& l) { Troca(l, 5, 3, "00052998224726"); }, {{5, "50", 3, E}}},
     {"CPF válido no lugar do CNPJ", [](auto& l) { Troca(l, 5, 3, "00052998224725"); }, {}},
-    {"CNPJ em zeros", [](auto& l) { Troca(l, 5, 3, "00000000000000"); }, {{5, "50", 3, E}}},
+    {"CNPJ em zeros numa nota (quem não tem CNPJ nem CPF)", [](auto& l) { Troca(l, 5, 3, "00000000000000"); }, {}},
     {"CNPJ do fornecedor do programa", [](auto& l) { Troca(l, 25, 40, "45997418000154"); }, {{25, "88SF", 40, E}}},
     {"CPF do contador", [](auto& l) { Troca(l, 24, 44, "52998224726"); }, {{24, "88EC", 44, E}}},
     {"Inscrição Estadual com dígito errado", [](auto& l) { Troca(l, 3, 17, "253987653"); }, {{3, "50", 17, E}}},
@@ -83,8 +83,10 @@ const std::vector<Caso> Casos = {
     {"alíquota de ECF inválida", [](auto& l) { Troca(l, 11, 32, "XX  "); }, {{11, "60A", 32, E}}},
     {"modelo que o registro 61 não admite", [](auto& l) { Troca(l, 16, 39, "01"); }, {{16, "61", 39, E}}},
     {"mês que não existe", [](auto& l) { Troca(l, 17, 4, "13"); }, {{17, "61R", 4, E}}},
-    {"código de posse inexistente", [](auto& l) { Troca(l, 18, 51, "4"); }, {{18, "74", 51, E}, {18, "74", 52, E}}},
-    {"posse de terceiro sem CNPJ", [](auto& l) { Troca(l, 18, 51, "2"); }, {{18, "74", 52, E}}},
+    {"código de posse inexistente", [](auto& l) { Troca(l, 18, 51, "4"); },
+     {{18, "74", 51, E}, {18, "74", 52, E}, {18, "74", 66, E}}},
+    {"posse de terceiro sem CNPJ nem inscrição", [](auto& l) { Troca(l, 18, 51, "2"); },
+     {{18, "74", 52, E}, {18, "74", 66, E}}},
     {"finalidade do arquivo inexistente", [](auto& l) { Troca(l, 1, 126, "4"); }, {{1, "10", 126, E}}},
     {"indicador do contador inválido", [](auto& l) { Troca(l, 24, 126, "X"); }, {{24, "88EC", 126, E}}},
     {"CNPJ do 90 diferente do 10", [](auto& l) { Troca(l, 26, 3, "11222333000181"); }, {{26, "90", 3, E}}},
@@ -121,6 +123,11 @@ TEST(RegrasTest, CadaDefeitoDaSeuAchado) {
         auto esperados = caso.esperados;
         std::sort(esperados.begin(), esperados.end());
         EXPECT_EQ(Resumidos(achados), esperados) << Lista(achados);
+        // The file may come from any system: no message sends the user to this one, none ends in ".:".
+        for (const auto& a : achados) {
+            EXPECT_EQ(a.Mensagem.find(".:"), std::string::npos) << a.Mensagem;
+            EXPECT_EQ(a.Mensagem.find("PRAXO"), std::string::npos) << a.Mensagem;
+        }
     }
 }
 

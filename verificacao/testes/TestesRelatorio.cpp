@@ -2,9 +2,13 @@
 // demo company's export checked whole.
 #include "Arquivo.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace verificacao::testes {
 namespace {
@@ -46,12 +50,59 @@ TEST(ResumoTest, ContaRegistrosESomaNotasECupons) {
         << ResumoCSV(r);
 }
 
+// Rates in the order of their numbers, on the page and in the CSV; sums of
+// any file without overflow; and columns that hold the largest figures.
+TEST(ResumoTest, AliquotasEmOrdemNumericaESomasSemEstouro) {
+    auto l = LinhasLimpas();
+    Troca(l, 4, 122, "0700");  // the entry at 7%: 7,00 before 12,00 and 17,00
+    Troca(l, 5, 122, "1200");
+    // A thousand reductions of the same printer at the largest daily sale the field holds.
+    std::vector<std::string> reducoes;
+    for (int i = 0; i < 1000; ++i) {
+        std::string m = l[9];
+        char data[9];
+        std::snprintf(data, sizeof data, "%04d%02d%02d", 2010 + i / 336, i % 336 / 28 + 1, i % 28 + 1);
+        m.replace(3, 8, data);
+        m.replace(57, 16, std::string(16, '9'));
+        reducoes.push_back(m);
+    }
+    l.insert(l.begin() + 15, reducoes.begin(), reducoes.end());
+    Resumo r;
+    std::istringstream entrada(Junta(l));
+    ASSERT_TRUE(VerificaFluxo(entrada, {}, &r));
+
+    std::vector<std::string> aliquotas;
+    for (const auto& [a, t] : r.Registros50PorAliquota) aliquotas.push_back(a);
+    EXPECT_EQ(aliquotas, (std::vector<std::string>{"7,00", "12,00", "17,00"}));
+    const std::string texto = TextoResumo(r), csv = ResumoCSV(r);
+    EXPECT_LT(texto.find("\n  7,00 "), texto.find("\n  12,00 ")) << texto;
+    EXPECT_LT(csv.find("alíquota;7,00;"), csv.find("alíquota;12,00;")) << csv;
+
+    const Soma esperado = Soma{1000} * 9999999999999999 + 7000;
+    EXPECT_TRUE(r.VendaPorImpressora.at("BE051075600000012345").VendaBruta == esperado);
+    EXPECT_EQ(FormataCentavos(esperado), "100.000.000.000.000.060,00");
+    // The sum and the grand total that follows it keep blanks between them.
+    EXPECT_NE(texto.find(" 100.000.000.000.000.060,00  "), std::string::npos) << texto;
+}
+
+TEST(ResumoTest, ColunasCabemOMaiorValor) {
+    Resumo r;
+    Totais50& t = r.Registros50PorCFOP["5102"];
+    t.Registros = 1;
+    t.Valor = 99999999999999;  // a 14-digit amount, in each column
+    t.Base = t.ICMS = t.Isenta = t.Outras = t.Valor;
+    const std::string texto = TextoResumo(r);
+    const std::string valor = "999.999.999.999,99";
+    EXPECT_NE(texto.find(valor + "  " + valor + "  " + valor), std::string::npos) << texto;
+}
+
 TEST(RelatorioTest, CentavosEmFormaBrasileira) {
     EXPECT_EQ(FormataCentavos(0), "0,00");
     EXPECT_EQ(FormataCentavos(5), "0,05");
     EXPECT_EQ(FormataCentavos(123456), "1.234,56");
     EXPECT_EQ(FormataCentavos(123456789012), "1.234.567.890,12");
     EXPECT_EQ(FormataCentavos(-100), "-1,00");
+    EXPECT_EQ(FormataCentavos(std::numeric_limits<std::int64_t>::max()), "92.233.720.368.547.758,07");
 }
 
 TEST(RelatorioTest, CSVProtegeSeparadorEAspas) {
@@ -91,6 +142,41 @@ TEST_F(ArquivoEmDiscoTest, VerificacaoDaExportacaoDaContagensEOsPrimeirosAchados
     EXPECT_NE(ausente.Texto.find("Não foi possível abrir"), std::string::npos);
 }
 
+// Only a regular file is read: a FIFO would keep the reading waiting for a
+// writer, /dev/zero would never end. Each refusal says why.
+TEST_F(ArquivoEmDiscoTest, SoArquivoComumELidoECadaRecusaDizPorque) {
+    const std::string fifo = (pasta.Caminho() / "FIFO.TXT").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string semLeitura = Grava(ConteudoLimpo());
+    ::chmod(semLeitura.c_str(), 0);
+    const bool root = ::geteuid() == 0;  // root reads any file
+    const struct {
+        std::string caminho;
+        const char* porque;
+    } casos[] = {
+        {fifo, "não é um arquivo comum"},
+        {"/dev/zero", "não é um arquivo comum"},
+        {pasta.Caminho().string(), "é uma pasta"},
+        {(pasta.Caminho() / "NAO_EXISTE.TXT").string(), "não existe"},
+        {(pasta.Caminho() / "NAO_EXISTE" / "A.TXT").string(), "não existe"},
+        {semLeitura, root ? nullptr : "sem permissão de leitura"},
+    };
+    for (const auto& c : casos) {
+        if (!c.porque) continue;
+        const Relatorio r = VerificaArquivo(c.caminho);
+        EXPECT_FALSE(r.Lido) << c.caminho;
+        EXPECT_NE(r.FalhaLeitura.find(c.porque), std::string::npos) << r.FalhaLeitura;
+        EXPECT_TRUE(r.Achados.empty());
+    }
+}
+
+TEST_F(ArquivoEmDiscoTest, LeituraCanceladaParaSemAchados) {
+    std::atomic<bool> cancela{true};
+    const Relatorio r = VerificaArquivo(Grava(ConteudoLimpo()), 100, &cancela);
+    EXPECT_FALSE(r.Lido);
+    EXPECT_TRUE(r.FalhaLeitura.empty());
+}
+
 int Roda(const std::string& comando) {
     const int s = std::system(comando.c_str());
     return WIFEXITED(s) ? WEXITSTATUS(s) : -1;
@@ -116,6 +202,31 @@ TEST_F(ArquivoEmDiscoTest, ComandoSaiComZeroUmOuDois) {
     EXPECT_EQ(Roda(programa + " --help > " + saida), 0);
     EXPECT_NE(LeArquivo(saida).find("Uso: VerificaSintegra ARQUIVO"), std::string::npos);
     EXPECT_EQ(Roda(programa + " " + limpo + " --formato xml 2> " + saida), 2);
+
+    // What is no regular file is refused at once, saying why.
+    const std::string fifo = (pasta.Caminho() / "FIFO.TXT").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(Roda(programa + " " + fifo + " 2> " + saida), 2);
+    EXPECT_NE(LeArquivo(saida).find("não é um arquivo comum"), std::string::npos) << LeArquivo(saida);
+    EXPECT_EQ(Roda(programa + " /dev/zero 2> " + saida), 2);
+    EXPECT_EQ(Roda(programa + " " + pasta.Caminho().string() + " 2> " + saida), 2);
+    EXPECT_NE(LeArquivo(saida).find("é uma pasta"), std::string::npos) << LeArquivo(saida);
+    // A file without read permission; root reads any file, so as root the command runs as nobody.
+    const std::string semLeitura = (pasta.Caminho() / "SEM_LEITURA.TXT").string();
+    std::ofstream(semLeitura) << ConteudoLimpo();
+    ::chmod(semLeitura.c_str(), 0);
+    ::chmod(pasta.Caminho().c_str(), 0755);
+    const bool root = ::geteuid() == 0;
+    if (!root || Roda("command -v runuser > /dev/null") == 0) {
+        EXPECT_EQ(Roda((root ? "runuser -u nobody -- " : "") + programa + " " + semLeitura + " 2> " + saida), 2);
+        EXPECT_NE(LeArquivo(saida).find("sem permissão de leitura"), std::string::npos) << LeArquivo(saida);
+    }
+
+    // A report that cannot be written (a full disk) is an error, not an empty report.
+    EXPECT_EQ(Roda(programa + " " + limpo + " --resumo > /dev/full 2> " + saida), 1);
+    EXPECT_NE(LeArquivo(saida).find("Não foi possível gravar o relatório"), std::string::npos) << LeArquivo(saida);
+    EXPECT_EQ(Roda(programa + " " + defeituoso + " > /dev/full 2> " + saida), 1);
+    EXPECT_NE(LeArquivo(saida).find("Não foi possível gravar o relatório"), std::string::npos) << LeArquivo(saida);
 }
 
 // The demo company's month exported by the command, with every option.
