@@ -1,8 +1,14 @@
 #include "ArquivoIni.h"
 
+#include "Plataforma.h"
+
+#include <cerrno>
+#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -45,11 +51,35 @@ bool Utf8Valido(std::string_view t) {
 std::optional<TArquivoIni> TArquivoIni::Le(const std::string& caminho) {
     std::error_code e;
     if (std::filesystem::is_directory(caminho, e)) return std::nullopt;
-    std::ifstream f(caminho, std::ios::binary);
-    if (!f) return std::nullopt;
-    std::ostringstream s;
-    s << f.rdbuf();
-    return DeTexto(s.str());
+    auto recusa = [&](const std::string& motivo) {
+        return std::runtime_error("O arquivo de configuração " + caminho + " " + motivo +
+                                  ": informe um arquivo dbxconnections.ini comum.");
+    };
+    // A FIFO or a device would block the program or never end: it is not
+    // even opened for reading.
+    if (const auto motivo = MotivoNaoArquivoComum(caminho); !motivo.empty())
+        throw recusa(motivo + ", não um arquivo");
+    const int fd = ::open(caminho.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct Fecha {
+        int fd;
+        ~Fecha() { ::close(fd); }
+    } fecha{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) throw recusa("não é um arquivo");
+    std::string texto;
+    char bloco[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, bloco, sizeof bloco);
+        // An interrupt ends the reading: the program that was told to stop
+        // has nothing to wait for here.
+        if (n < 0) return std::nullopt;
+        if (n == 0) break;
+        texto.append(bloco, static_cast<std::size_t>(n));
+        if (texto.size() > TamanhoMaximo)
+            throw recusa("tem mais de " + std::to_string(TamanhoMaximo >> 20) + " MB, grande demais para uma configuração");
+    }
+    return DeTexto(texto);
 }
 
 TArquivoIni TArquivoIni::DeTexto(std::string_view conteudo) {

@@ -16,7 +16,13 @@ class TArquivoIni {
 public:
     using Entrada = std::pair<std::string, std::string>;  // key, value
 
-    // The file's contents, or nothing when the file does not exist or cannot be read.
+    // A configuration larger than this is refused: no ini is this large.
+    static constexpr std::size_t TamanhoMaximo = 1u << 20;
+
+    // The file's contents, or nothing when the file does not exist or cannot
+    // be read (an interrupt during the reading included). A path that is not
+    // a regular file (a FIFO, a device) or a file over TamanhoMaximo raises
+    // std::runtime_error with the reason, in Portuguese, without being read.
     static std::optional<TArquivoIni> Le(const std::string& caminho);
     static TArquivoIni DeTexto(std::string_view conteudo);
 

@@ -3,7 +3,8 @@
 #include "ArquivoIni.h"
 #include "ErroSistema.h"
 
-#include <ibase.h>
+#include <cerrno>
+#include <cstdlib>
 
 namespace {
 
@@ -19,40 +20,78 @@ std::string Juntos(const std::vector<std::string>& nomes) {
     return r;
 }
 
+}  // namespace
+
+std::string ExplicaFalhaAoAbrir(const std::string& banco, const fb::ErroBanco& e) {
+    using fb::Causa;
+    const std::string ini = " na seção [EMPRESA] de dbxconnections.ini";
+    const char* firebird = std::getenv("FIREBIRD");
+    const std::string travas = fb::PastaDeTravas();
+    switch (banco.empty() ? Causa::Outra : e.QualCausa()) {
+        case Causa::JaExplicada:
+            return e.what();
+        case Causa::EmUso: {
+            const auto processos = fb::ProcessosComArquivo(banco);
+            return "O banco de dados " + banco + " está em uso por outro programa" +
+                   (processos.empty() ? "" : " (" + Juntos(processos) + ")") +
+                   " que não permite compartilhá-lo. Feche esse programa, ou acesse o banco por um "
+                   "servidor Firebird, e tente de novo.";
+        }
+        case Causa::NaoEBanco:
+            return "O arquivo " + banco + " não é um banco de dados Firebird. Confira o valor de Database" + ini + ".";
+        case Causa::Inexistente:
+            return "O banco de dados " + banco + " não existe. Confira o valor de Database" + ini + ".";
+        case Causa::SemAcesso:
+            return "Não foi possível abrir o banco de dados " + banco +
+                   (e.ErroSistema() ? ": " + DescricaoErroSistema(e.ErroSistema()) : std::string()) +
+                   ". Confira se o arquivo existe e se este usuário pode lê-lo e gravá-lo.";
+        case Causa::SomenteLeitura:
+            return "O banco de dados " + banco + " não pode ser gravado por este usuário (o arquivo, ou o disco "
+                   "em que está, é somente leitura). Dê a este usuário permissão de gravar no arquivo e tente "
+                   "de novo.";
+        case Causa::Login:
+            return "O servidor recusou o usuário e a senha ao abrir o banco de dados " + banco +
+                   ". Confira User_Name e Password" + ini + ".";
+        case Causa::ServidorFora:
+        case Causa::ConexaoPerdida:
+            return "Não foi possível falar com o servidor do banco de dados " + banco +
+                   ". Confira se o servidor Firebird está ligado e se o endereço está certo.";
+        case Causa::ServicoErrado:
+            return "No endereço de " + banco + " responde um serviço que não é o servidor Firebird. Confira "
+                   "o servidor e a porta de Database" + ini + " (a porta do Firebird costuma ser 3050).";
+        case Causa::PastaMotor:
+            return "O motor do banco de dados não conseguiu usar a pasta de travas " + travas +
+                   (e.ErroSistema() == ENOTDIR ? " (ela é um arquivo, não uma pasta)"
+                    : e.ErroSistema() ? " (" + DescricaoErroSistema(e.ErroSistema()) + ")"
+                                      : std::string()) +
+                   ". Confira se ela é uma pasta que este usuário pode gravar, ou aponte FIREBIRD_LOCK para "
+                   "outra, e tente de novo.";
+        case Causa::InstalacaoMotor:
+            if (firebird && *firebird && !fb::PastaConfiguracaoPropria())
+                return std::string("A variável de ambiente FIREBIRD aponta para ") + firebird +
+                       ", onde falta parte da instalação do Firebird (os conjuntos de caracteres). Corrija "
+                       "a variável ou remova-a, e tente de novo.";
+            return "A instalação do Firebird deste computador está incompleta (faltam os conjuntos de "
+                   "caracteres). Reinstale o Firebird e tente de novo.";
+        case Causa::CaminhoInvalido:
+            return "O caminho do banco de dados " + banco + " tem caracteres que não puderam ser passados ao "
+                   "Firebird. Confira o valor de Database" + ini + ".";
+        default:
+            return "Não foi possível abrir o banco de dados " + banco + ".";
+    }
+}
+
+namespace {
+
 // What went wrong when the database would not open, and what to do about it;
 // the engine's own text follows as a detail.
 [[noreturn]] void FalhaAoAbrir(const std::string& banco, const fb::ErroBanco& e) {
     std::string texto;
-    const bool local = fb::BancoLocal(banco);
-    if (banco.empty()) {
+    if (banco.empty())
         texto = "O arquivo de configuração não informa o banco de dados (Database, seção [EMPRESA]).";
-    } else if (e.Tem(isc_already_opened) || (local && (e.Tem(isc_lock_timeout) || e.Tem(isc_no_lock_mgr)))) {
-        const auto processos = fb::ProcessosComArquivo(banco);
-        texto = "O banco de dados " + banco + " está em uso por outro programa" +
-                (processos.empty() ? "" : " (" + Juntos(processos) + ")") +
-                " que não permite compartilhá-lo. Feche esse programa, ou acesse o banco por um "
-                "servidor Firebird, e tente de novo.";
-    } else if (e.Tem(isc_bad_db_format)) {
-        texto = "O arquivo " + banco + " não é um banco de dados Firebird. Confira o valor de Database "
-                "na seção [EMPRESA] de dbxconnections.ini.";
-    } else if (e.Tem(isc_io_error) || e.Tem(isc_io_open_err) || e.Tem(isc_io_access_err)) {
-        const int erro = e.ErroSistema();
-        if (erro == ENOENT)
-            texto = "O banco de dados " + banco + " não existe. Confira o valor de Database na seção "
-                    "[EMPRESA] de dbxconnections.ini.";
-        else
-            texto = "Não foi possível abrir o banco de dados " + banco +
-                    (erro ? ": " + DescricaoErroSistema(erro) : std::string()) +
-                    ". Confira se o arquivo existe e se este usuário pode lê-lo e gravá-lo.";
-    } else if (e.Tem(isc_login)) {
-        texto = "O servidor recusou o usuário e a senha ao abrir o banco de dados " + banco +
-                ". Confira User_Name e Password na seção [EMPRESA] de dbxconnections.ini.";
-    } else if (e.Tem(isc_network_error) || e.Tem(isc_unavailable)) {
-        texto = "Não foi possível falar com o servidor do banco de dados " + banco +
-                ". Confira se o servidor Firebird está ligado e se o endereço está certo.";
-    } else {
-        texto = "Não foi possível abrir o banco de dados " + banco + ".";
-    }
+    else
+        texto = ExplicaFalhaAoAbrir(banco, e);
+    if (e.QualCausa() == fb::Causa::JaExplicada) throw e;
     fb::ErroBanco traduzido(texto + "\n(Detalhe: " + e.what() + ")", e.Codigos());
     traduzido.DefineErroSistema(e.ErroSistema());
     throw traduzido;

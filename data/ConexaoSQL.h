@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+// What a failure to open `banco` means and what to do about it, in Portuguese,
+// without the engine's text.
+std::string ExplicaFalhaAoAbrir(const std::string& banco, const fb::ErroBanco& e);
+
 class TConexaoSQL {
 public:
     std::string NomeConexao;

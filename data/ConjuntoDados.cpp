@@ -476,20 +476,23 @@ void TConjuntoDados::Abre() {
             for (auto& c : colunas_) {
                 if (c.calculada) continue;
                 const auto& r = resultado[static_cast<std::size_t>(c.origem)];
-                const bool nulo = fb::EhNulo(r, origem);
-                if (nulo) c.MarcaNulo(linha);
+                // A NULL of the database is kept as such and reads as 0, ""
+                // or no date, as the catalogue's users expect: here alone.
+                if (fb::EhNulo(r, origem)) {
+                    c.MarcaNulo(linha);
+                    if (c.def.tipo == TipoCampo::Texto) c.AcrescentaId(0);
+                    else if (c.def.tipo == TipoCampo::Decimal) c.AcrescentaEscalado(0);
+                    else c.AcrescentaInteiro(0);
+                    continue;
+                }
                 switch (c.def.tipo) {
                     case TipoCampo::Texto: {
-                        if (nulo) {
-                            c.AcrescentaId(0);
-                            break;
-                        }
                         std::string_view t;
                         std::string convertido;
                         if (fb::EhTexto(r)) {
-                            t = fb::VistaTexto(r, origem);
+                            t = *fb::VistaTexto(r, origem);
                         } else {
-                            convertido = fb::LeTexto(r, origem);
+                            convertido = *fb::LeTexto(r, origem);
                             t = convertido;
                         }
                         if (c.def.fixo) {
@@ -506,21 +509,17 @@ void TConjuntoDados::Abre() {
                     }
                     case TipoCampo::Inteiro:
                     case TipoCampo::Pequeno:
-                        c.AcrescentaInteiro(nulo ? 0 : fb::LeInteiro(r, origem));
+                        c.AcrescentaInteiro(*fb::LeInteiro(r, origem));
                         break;
                     case TipoCampo::Data:
-                        c.AcrescentaInteiro(nulo ? 0 : DiasDesde1970(fb::LeData(r, origem)));
+                        c.AcrescentaInteiro(DiasDesde1970(*fb::LeData(r, origem)));
                         break;
-                    case TipoCampo::Decimal: {
-                        std::int64_t escalado;
-                        if (nulo)
-                            c.AcrescentaEscalado(0);
-                        else if (fb::LeInteiroEscalado(r, origem, c.def.casas, escalado))
-                            c.AcrescentaEscalado(escalado);
+                    case TipoCampo::Decimal:
+                        if (const auto escalado = fb::LeInteiroEscalado(r, origem, c.def.casas))
+                            c.AcrescentaEscalado(*escalado);
                         else
-                            c.AcrescentaReal(fb::LeReal(r, origem));
+                            c.AcrescentaReal(*fb::LeReal(r, origem));
                         break;
-                    }
                 }
             }
             ++quantidade_;

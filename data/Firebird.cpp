@@ -1,6 +1,9 @@
 #include "Firebird.h"
 
 #include "Datas.h"
+#include "Plataforma.h"
+#include "Script.h"
+#include "ErroSistema.h"
 
 #include <firebird/Interface.h>
 #include <ibase.h>
@@ -14,7 +17,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <csignal>
 #include <cstring>
+#include <limits>
+#include <locale.h>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -86,25 +92,120 @@ std::string ConstroiRaizEmbutida(const std::string& travas) {
         fs::remove_all(temporaria, e);
         return {};
     }
+    // Only this user may change what the engine will load, whatever the umask.
+    const auto alheios = fs::perms::group_write | fs::perms::others_write;
+    fs::permissions(temporaria, alheios, fs::perm_options::remove, e);
+    for (const auto& item : fs::recursive_directory_iterator(temporaria, e))
+        if (!item.is_symlink(e)) fs::permissions(item.path(), alheios, fs::perm_options::remove, e);
     if (::rename(temporaria.c_str(), raiz.c_str()) != 0) fs::remove_all(temporaria, e);  // another process was first
     return fs::exists(raiz / "firebird.conf", e) ? raiz.string() : std::string();
 }
 
-IMaster* Mestre() {
-    static IMaster* mestre = [] {
-        // The engine reads FIREBIRD_LOCK and FIREBIRD when it starts: set them
-        // before anything else.
-        const std::string travas = PastaDeTravas();
-        ::mkdir(travas.c_str(), 0700);
-        ::setenv("FIREBIRD_LOCK", travas.c_str(), 0);
-        if (!std::getenv("FIREBIRD")) {
-            const std::string raiz = ConstroiRaizEmbutida(travas);
-            if (!raiz.empty()) ::setenv("FIREBIRD", raiz.c_str(), 0);
-        }
-        return fb_get_master_interface();
-    }();
-    return mestre;
+std::string MensagemPasta(const std::string& pasta, const std::string& motivo, bool propria) {
+    return "A pasta " + pasta + ", onde o motor do banco de dados guarda suas travas e sua "
+           "configuração, " + motivo + (propria ? ": ela não foi usada. Apague-a (se for preciso, "
+           "como administrador) ou aponte FIREBIRD_LOCK para uma pasta sua, e tente de novo."
+                                                : ". Aponte FIREBIRD_LOCK para uma pasta sua que "
+                                                  "possa ser gravada, e tente de novo.");
 }
+
+// The configuration folders built under the engine's folder, and what is in
+// them, must be the user's own too: the engine loads the libraries they name.
+std::string MotivoRaizesNaoPrivadas(const std::string& travas) {
+    namespace fs = std::filesystem;
+    std::error_code e;
+    for (const auto& entrada : fs::directory_iterator(travas, e)) {
+        const std::string nome = entrada.path().filename().string();
+        // raiz-nova-*: being built by another process, never read by the engine.
+        if (nome.rfind("raiz-", 0) != 0 || nome.rfind("raiz-nova-", 0) == 0) continue;
+        if (auto m = MotivoArquivoNaoPrivado(entrada.path().string()); !m.empty())
+            return "contém " + entrada.path().string() + ", que " + m;
+        std::error_code e2;
+        for (const auto& item : fs::recursive_directory_iterator(entrada.path(), e2))
+            if (auto m = MotivoArquivoNaoPrivado(item.path().string()); !m.empty())
+                return "contém " + item.path().string() + ", que " + m;
+    }
+    return {};
+}
+
+// Trace files (fb_trace_*) of processes that were killed stay behind: the
+// engine removes its own only when it ends in order. One that no process
+// holds open belongs to nobody.
+void RemoveRastrosAbandonados(const std::string& travas) {
+    namespace fs = std::filesystem;
+    std::error_code e;
+    std::vector<fs::path> rastros;
+    for (const auto& entrada : fs::directory_iterator(travas, e))
+        if (entrada.path().filename().string().rfind("fb_trace_", 0) == 0 && entrada.is_regular_file(e))
+            rastros.push_back(entrada.path());
+    if (!rastros.empty()) {
+        const auto abertos = ArquivosAbertosEm(travas);
+        const auto base = fs::canonical(travas, e);
+        for (const auto& r : rastros)
+            if (!abertos.count((base / r.filename()).string())) fs::remove(r, e);
+    }
+    // Configuration folders half-built by a process that was killed.
+    for (const auto& entrada : fs::directory_iterator(travas, e)) {
+        const std::string nome = entrada.path().filename().string();
+        if (nome.rfind("raiz-nova-", 0) != 0) continue;
+        const long pid = std::strtol(nome.c_str() + 10, nullptr, 10);
+        if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) fs::remove_all(entrada.path(), e);
+    }
+}
+
+// Chooses the engine's folder and makes sure it is fit to use; the reason
+// when it is not.
+std::string PreparaPastaMotor(const std::string& travas) {
+    const bool propria = !std::getenv("FIREBIRD_LOCK") || !*std::getenv("FIREBIRD_LOCK");
+    struct stat st {};
+    if (propria && ::lstat(travas.c_str(), &st) != 0) {
+        if (::mkdir(travas.c_str(), 0700) != 0 && errno != EEXIST)
+            return MensagemPasta(travas, "não pôde ser criada (" + DescricaoErroSistema(errno) + ")", false);
+    }
+    if (::stat(travas.c_str(), &st) != 0)
+        return MensagemPasta(travas, "não existe", false);
+    if (!S_ISDIR(st.st_mode)) return MensagemPasta(travas, "não é uma pasta, e sim um arquivo", false);
+    if (propria) {
+        if (auto m = MotivoPastaNaoPrivada(travas); !m.empty()) return MensagemPasta(travas, m, true);
+    }
+    if (::access(travas.c_str(), W_OK | X_OK) != 0)
+        return MensagemPasta(travas, "não pode ser gravada por este usuário", false);
+    if (!std::getenv("FIREBIRD"))
+        if (auto m = MotivoRaizesNaoPrivadas(travas); !m.empty()) return MensagemPasta(travas, m, propria);
+    return {};
+}
+
+struct Motor {
+    IMaster* mestre = nullptr;
+    std::string recusa;  // why the engine's folder was not used
+    bool raizPropria = false;  // FIREBIRD names the folder built here
+};
+
+const Motor& Iniciado() {
+    static const Motor motor = [] {
+        Motor m;
+        // The engine reads FIREBIRD_LOCK and FIREBIRD when it starts: set them
+        // before anything else, and only to a folder that passed the checks.
+        const std::string travas = PastaDeTravas();
+        m.recusa = PreparaPastaMotor(travas);
+        if (m.recusa.empty()) {
+            // Only in a folder of the program's own can every holder of a
+            // trace file be seen; a FIREBIRD_LOCK may be shared with a server.
+            const char* escolhida = std::getenv("FIREBIRD_LOCK");
+            if (!escolhida || !*escolhida) RemoveRastrosAbandonados(travas);
+            ::setenv("FIREBIRD_LOCK", travas.c_str(), 0);
+            if (!std::getenv("FIREBIRD")) {
+                const std::string raiz = ConstroiRaizEmbutida(travas);
+                if (!raiz.empty()) m.raizPropria = ::setenv("FIREBIRD", raiz.c_str(), 0) == 0;
+            }
+        }
+        m.mestre = fb_get_master_interface();
+        return m;
+    }();
+    return motor;
+}
+
+IMaster* Mestre() { return Iniciado().mestre; }
 
 std::atomic<std::uint64_t> ProximaGeracao{0};
 
@@ -166,6 +267,7 @@ std::vector<unsigned char> ParametrosConexao(const Credenciais& c, bool criacao)
         if (!c.papel.empty()) b.xpb->insertString(st, isc_dpb_sql_role_name, c.papel.c_str());
         b.xpb->insertString(st, isc_dpb_lc_ctype, "UTF8");
         b.xpb->insertInt(st, isc_dpb_sql_dialect, 3);
+        b.xpb->insertTag(st, isc_dpb_utf8_filename);  // the path is UTF-8, whatever the locale
         if (criacao) {
             b.xpb->insertInt(st, isc_dpb_page_size, 8192);
             b.xpb->insertString(st, isc_dpb_set_db_charset, "WIN1252");
@@ -198,41 +300,56 @@ std::int64_t Potencia10(int n) {
 }
 
 [[noreturn]] void ErroConversao(const std::string& texto) {
-    throw ErroBanco("conversion error from string \"" + texto + "\"");
+    throw ErroBanco("conversion error from string \"" + texto + "\"", {isc_convert_error});
 }
 
-[[noreturn]] void ErroTruncamento() {
-    throw ErroBanco(
-        "arithmetic exception, numeric overflow, or string truncation\n-string right truncation");
-}
+// Reads a decimal text ("-12.50") as an integer scaled by 10^casas. Places
+// beyond `casas` are dropped when `corta`, else the text is refused unless
+// they are zeros; nothing when the value leaves the 64-bit range.
+enum class Decimal { Ok, Invalido, CasasDemais, Excede };
 
-// Reads a decimal text ("-12.50") as an integer scaled by 10^casas.
-std::int64_t TextoParaEscalado(const std::string& t, int casas) {
+Decimal LeDecimal(const std::string& t, int casas, bool corta, std::int64_t& valor) {
     std::size_t i = t.find_first_not_of(' ');
     const std::size_t fim = t.find_last_not_of(' ');
-    if (i == std::string::npos) ErroConversao(t);
+    if (i == std::string::npos) return Decimal::Invalido;
     bool negativo = false;
     if (t[i] == '-' || t[i] == '+') negativo = t[i++] == '-';
     std::int64_t inteiro = 0;
     int decimais = -1;
-    bool algum = false;
+    bool algum = false, demais = false;
     for (; i <= fim; ++i) {
         const char ch = t[i];
         if (ch == '.' && decimais < 0) {
             decimais = 0;
             continue;
         }
-        if (ch < '0' || ch > '9') ErroConversao(t);
+        if (ch < '0' || ch > '9') return Decimal::Invalido;
         algum = true;
         if (decimais >= 0) {
-            if (decimais == casas) continue;  // extra decimals are dropped
+            if (decimais == casas) {
+                demais = demais || ch != '0';
+                continue;
+            }
             ++decimais;
         }
-        inteiro = inteiro * 10 + (ch - '0');
+        if (__builtin_mul_overflow(inteiro, 10, &inteiro) || __builtin_add_overflow(inteiro, ch - '0', &inteiro))
+            return Decimal::Excede;
     }
-    if (!algum) ErroConversao(t);
-    for (int k = std::max(decimais, 0); k < casas; ++k) inteiro *= 10;
-    return negativo ? -inteiro : inteiro;
+    if (!algum) return Decimal::Invalido;
+    if (demais && !corta) return Decimal::CasasDemais;
+    for (int k = std::max(decimais, 0); k < casas; ++k)
+        if (__builtin_mul_overflow(inteiro, 10, &inteiro)) return Decimal::Excede;
+    valor = negativo ? -inteiro : inteiro;
+    return Decimal::Ok;
+}
+
+// The reading side: a text column read as a number, places beyond `casas` cut.
+std::int64_t TextoParaEscalado(const std::string& t, int casas) {
+    std::int64_t v = 0;
+    const auto r = LeDecimal(t, casas, true, v);
+    if (r == Decimal::Invalido) ErroConversao(t);
+    if (r == Decimal::Excede) throw ErroBanco("o valor " + t + " excede o maior número aceito", Causa::Conversao);
+    return v;
 }
 
 bool TextoParaData(const std::string& t, Data& d) {
@@ -263,7 +380,8 @@ std::string TextoDoEscalado(std::int64_t v, int escala) {
 
 // Integer parameters are bound as 64-bit integers (with their scale): the
 // engine converts them to the column's type and reports an overflow, where a
-// cut to 16 or 32 bits here would change the value without a word.
+// cut to 16 or 32 bits here would change the value without a word. A new
+// description, or nothing when no parameter needs one.
 IMessageMetadata* ParametrosInteirosEm64Bits(ThrowStatusWrapper* st, IMessageMetadata* m) {
     const unsigned n = m->getCount(st);
     bool algum = false;
@@ -271,37 +389,67 @@ IMessageMetadata* ParametrosInteirosEm64Bits(ThrowStatusWrapper* st, IMessageMet
         const unsigned tipo = m->getType(st, i) & ~1u;
         algum = tipo == SQL_SHORT || tipo == SQL_LONG;
     }
-    if (!algum) return m;
+    if (!algum) return nullptr;
     IMetadataBuilder* b = m->getBuilder(st);
-    try {
-        for (unsigned i = 0; i < n; ++i) {
-            const unsigned tipo = m->getType(st, i) & ~1u;
-            if (tipo != SQL_SHORT && tipo != SQL_LONG) continue;
-            b->setType(st, i, SQL_INT64 | (m->getType(st, i) & 1u));
-            b->setLength(st, i, sizeof(std::int64_t));
-            b->setScale(st, i, m->getScale(st, i));
-        }
-        IMessageMetadata* nova = b->getMetadata(st);
-        b->release();
-        m->release();
-        return nova;
-    } catch (...) {
-        b->release();
-        throw;
+    struct Solta {
+        IMetadataBuilder* b;
+        ~Solta() { b->release(); }
+    } solta{b};
+    for (unsigned i = 0; i < n; ++i) {
+        const unsigned tipo = m->getType(st, i) & ~1u;
+        if (tipo != SQL_SHORT && tipo != SQL_LONG) continue;
+        b->setType(st, i, SQL_INT64 | (m->getType(st, i) & 1u));
+        b->setLength(st, i, sizeof(std::int64_t));
+        b->setScale(st, i, m->getScale(st, i));
     }
+    return b->getMetadata(st);
 }
 
 }  // namespace
 
 std::string PastaDeTravas() {
     if (const char* p = std::getenv("FIREBIRD_LOCK"); p && *p) return p;
+    if (const auto execucao = PastaDeExecucaoDoUsuario(); !execucao.empty()) return execucao + "/praxo-firebird";
     const char* tmp = std::getenv("TMPDIR");
     std::string base = tmp && *tmp ? tmp : "/tmp";
     return base + "/praxo-firebird-" + std::to_string(::getuid());
 }
 
+std::string MotivoPastaMotorRecusada() { return Iniciado().recusa; }
+bool PastaConfiguracaoPropria() { return Iniciado().raizPropria; }
+
 bool ErroBanco::Tem(std::intptr_t codigo) const {
     return std::find(codigos_.begin(), codigos_.end(), codigo) != codigos_.end();
+}
+
+Causa ErroBanco::QualCausa() const {
+    if (causa_) return *causa_;
+    if (Tem(isc_cancelled)) return Causa::Cancelada;
+    if (Tem(isc_already_opened) || Tem(isc_lock_timeout) || Tem(isc_no_lock_mgr)) return Causa::EmUso;
+    if (Tem(isc_lock_dir_access) || (Tem(isc_sys_request) && !Tem(isc_io_error))) return Causa::PastaMotor;
+    if (Tem(isc_charset_not_installed) || Tem(isc_charset_not_found))
+        return Causa::InstalacaoMotor;
+    if (Tem(isc_bad_conn_str)) return Causa::CaminhoInvalido;
+    if (Tem(isc_transliteration_failed)) return Causa::TextoIntraduzivel;
+    if (Tem(isc_unique_key_violation) || Tem(isc_no_dup)) return Causa::ChaveRepetida;
+    if (Tem(isc_update_conflict) || Tem(isc_deadlock)) return Causa::Conflito;
+    if (Tem(isc_att_shutdown) || Tem(isc_shutdown) || Tem(isc_net_read_err) || Tem(isc_net_write_err) ||
+        Tem(isc_conn_lost) || Tem(isc_lost_db_connection))
+        return Causa::ConexaoPerdida;
+    if (Tem(isc_bad_db_format)) return Causa::NaoEBanco;
+    if (Tem(isc_read_only_database) || (Tem(isc_no_priv) && !Tem(isc_login))) return Causa::SomenteLeitura;
+    if (Tem(isc_io_error) || Tem(isc_io_open_err) || Tem(isc_io_access_err) || Tem(isc_io_create_err)) {
+        if (erroSistema_ == ENOENT) return Causa::Inexistente;
+        if (erroSistema_ == EROFS) return Causa::SomenteLeitura;
+        return Causa::SemAcesso;
+    }
+    if (Tem(isc_login)) return Causa::Login;
+    if (Tem(isc_connect_reject)) return Causa::ServicoErrado;
+    if (Tem(isc_network_error) || Tem(isc_unavailable) || Tem(isc_net_connect_err)) return Causa::ServidorFora;
+    if (Tem(isc_arith_except) || Tem(isc_numeric_out_of_range) || Tem(isc_string_truncation) ||
+        Tem(isc_convert_error))
+        return Causa::Conversao;
+    return Causa::Outra;
 }
 
 std::string PastaConfiguracaoEmbutida() {
@@ -341,17 +489,75 @@ bool BancoLocal(const std::string& banco) {
     return banco[0] == '/' || banco[0] == '.';
 }
 
+// ---------------------------------------------------------------- handles
+
+namespace {
+std::atomic<long> Handles{0};
+std::mutex TravaFalha;
+std::string FalhaInjetada;
+
+void TalvezFalhe(const char* etapa) {
+    std::lock_guard trava(TravaFalha);
+    if (FalhaInjetada.empty() || FalhaInjetada != etapa) return;
+    FalhaInjetada.clear();
+    throw ErroBanco(std::string("falha injetada em ") + etapa);
+}
+}  // namespace
+
+void ContaHandle(int n) noexcept { Handles += n; }
+long HandlesAbertos() { return Handles.load(); }
+
+void InjetaFalha(std::string etapa) {
+    std::lock_guard trava(TravaFalha);
+    FalhaInjetada = std::move(etapa);
+}
+
+// Each ends the handle the way that also releases it; when that fails, the
+// object is still ours to release.
+void Libera(IAttachment* a) noexcept {
+    try {
+        Chama([&](ThrowStatusWrapper* st) { a->detach(st); });
+    } catch (...) {
+        a->release();
+    }
+}
+
+void Libera(ITransaction* t) noexcept {
+    try {
+        Chama([&](ThrowStatusWrapper* st) { t->rollback(st); });
+    } catch (...) {
+        t->release();
+    }
+}
+
+void Libera(IStatement* c) noexcept {
+    try {
+        Chama([&](ThrowStatusWrapper* st) { c->free(st); });
+    } catch (...) {
+        c->release();
+    }
+}
+
+void Libera(IResultSet* r) noexcept {
+    try {
+        Chama([&](ThrowStatusWrapper* st) { r->close(st); });
+    } catch (...) {
+        r->release();
+    }
+}
+
+void Libera(IMessageMetadata* m) noexcept { m->release(); }
+
 // ---------------------------------------------------------------- Conexao
 
-Conexao::~Conexao() { Fecha(); }
+Conexao::~Conexao() = default;
 
 Conexao::Conexao(Conexao&& outra) noexcept
-    : anexo_(std::exchange(outra.anexo_, nullptr)), geracao_(std::exchange(outra.geracao_, 0)) {}
+    : anexo_(std::move(outra.anexo_)), geracao_(std::exchange(outra.geracao_, 0)) {}
 
 Conexao& Conexao::operator=(Conexao&& outra) noexcept {
     if (this != &outra) {
-        Fecha();
-        anexo_ = std::exchange(outra.anexo_, nullptr);
+        anexo_ = std::move(outra.anexo_);
         geracao_ = std::exchange(outra.geracao_, 0);
     }
     return *this;
@@ -359,8 +565,65 @@ Conexao& Conexao::operator=(Conexao&& outra) noexcept {
 
 namespace {
 
+// The engine turns a file name into the system's character set by the
+// thread's locale; under the "C" locale of a program that never set one, an
+// accented path fails. The name goes as UTF-8 (flagged so), under a UTF-8
+// locale of this thread alone for the duration of the call.
+class LocaleUtf8 {
+public:
+    LocaleUtf8() {
+        local_ = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+        if (local_) anterior_ = ::uselocale(local_);
+    }
+    ~LocaleUtf8() {
+        if (!local_) return;
+        ::uselocale(anterior_);
+        ::freelocale(local_);
+    }
+    LocaleUtf8(const LocaleUtf8&) = delete;
+    LocaleUtf8& operator=(const LocaleUtf8&) = delete;
+
+private:
+    locale_t local_ = static_cast<locale_t>(nullptr);
+    locale_t anterior_ = static_cast<locale_t>(nullptr);
+};
+
+// What the embedded engine needs before it may touch a local file: its folder
+// sound and with room, and the database a regular file.
+void VerificaAntesDeAnexar(const std::string& banco, bool criacao) {
+    // A server is reached with the installed configuration when the folder
+    // was refused (nothing of it was read); a local file needs the folder.
+    const std::string recusa = MotivoPastaMotorRecusada();
+    if (!BancoLocal(banco)) return;
+    if (!recusa.empty()) throw ErroBanco(recusa, Causa::JaExplicada);
+    const std::string travas = PastaDeTravas();
+    if (const auto livre = EspacoLivre(travas); livre && *livre < EspacoMinimoPastaMotor)
+        throw ErroBanco("A pasta " + travas + ", onde o motor do banco de dados guarda suas travas, está sem "
+                        "espaço livre (restam " + std::to_string(*livre / 1024) + " KB; são precisos ao menos " +
+                        std::to_string(EspacoMinimoPastaMotor >> 20) + " MB). Libere espaço no disco dessa pasta "
+                        "(ou aponte FIREBIRD_LOCK para outra) e tente de novo.",
+                        Causa::JaExplicada);
+    // A FIREBIRD of the environment is the user's choice; one without the
+    // character sets fails later with an engine text about WIN1252.
+    if (const char* raiz = std::getenv("FIREBIRD"); raiz && *raiz && !PastaConfiguracaoPropria()) {
+        std::error_code e;
+        for (const char* parte : {"intl/libfbintl.so", "intl/fbintl.conf"})
+            if (!std::filesystem::exists(std::filesystem::path(raiz) / parte, e))
+                throw ErroBanco(std::string("A variável de ambiente FIREBIRD aponta para ") + raiz +
+                                    ", onde falta parte da instalação do Firebird (" + parte +
+                                    ", os conjuntos de caracteres). Corrija a variável ou remova-a, e tente de novo.",
+                                Causa::JaExplicada);
+    }
+    if (!criacao)
+        if (const auto motivo = MotivoNaoArquivoComum(banco); !motivo.empty())
+            throw ErroBanco("O banco de dados " + banco + " " + motivo + ", não um arquivo: confira o valor de "
+                            "Database na seção [EMPRESA] de dbxconnections.ini.",
+                            Causa::JaExplicada);
+}
+
 // Attaches to a database, or creates it.
 IAttachment* Anexa(const std::string& banco, const Credenciais& credenciais, bool criacao) {
+    VerificaAntesDeAnexar(banco, criacao);
     const auto dpb = ParametrosConexao(credenciais, criacao);
     return Chama([&](ThrowStatusWrapper* st) {
         IProvider* provedor = Mestre()->getDispatcher();
@@ -369,6 +632,7 @@ IAttachment* Anexa(const std::string& banco, const Credenciais& credenciais, boo
             ~Libera() { p->release(); }
         } libera{provedor};
         const auto n = static_cast<unsigned>(dpb.size());
+        LocaleUtf8 utf8;
         return criacao ? provedor->createDatabase(st, banco.c_str(), n, dpb.data())
                        : provedor->attachDatabase(st, banco.c_str(), n, dpb.data());
     });
@@ -378,31 +642,25 @@ IAttachment* Anexa(const std::string& banco, const Credenciais& credenciais, boo
 
 Conexao Conexao::Abre(const std::string& banco, const Credenciais& credenciais) {
     Conexao c;
-    c.anexo_ = Anexa(banco, credenciais, false);
+    c.anexo_ = Posse<IAttachment>(Anexa(banco, credenciais, false));
     c.geracao_ = ++ProximaGeracao;
     return c;
 }
 
 Conexao Conexao::Cria(const std::string& banco, const Credenciais& credenciais) {
     Conexao c;
-    c.anexo_ = Anexa(banco, credenciais, true);
+    c.anexo_ = Posse<IAttachment>(Anexa(banco, credenciais, true));
     c.geracao_ = ++ProximaGeracao;
     return c;
 }
 
 void Conexao::Fecha() {
-    if (!anexo_) return;
-    IAttachment* a = std::exchange(anexo_, nullptr);
     geracao_ = 0;
-    try {
-        Chama([&](ThrowStatusWrapper* st) { a->detach(st); });
-    } catch (const ErroBanco&) {
-        a->release();  // detach failed: the object is still ours to release
-    }
+    anexo_.Reinicia();
 }
 
 void Conexao::Interrompe() {
-    if (IAttachment* a = anexo_) {
+    if (IAttachment* a = anexo_.get()) {
         try {
             Chama([&](ThrowStatusWrapper* st) { a->cancelOperation(st, fb_cancel_raise); });
         } catch (const ErroBanco&) {
@@ -424,7 +682,7 @@ void Conexao::Executa(const std::string& sql) {
 
 Transacao::Transacao(Conexao& conexao, bool somenteLeitura) {
     if (!conexao.Aberta()) throw ErroBanco("a conexão com o banco de dados não está aberta");
-    transacao_ = Chama([&](ThrowStatusWrapper* st) {
+    transacao_ = Posse<ITransaction>(Chama([&](ThrowStatusWrapper* st) {
         Construtor b{Util()->getXpbBuilder(st, IXpbBuilder::TPB, nullptr, 0)};
         b.xpb->insertTag(st, isc_tpb_read_committed);
         b.xpb->insertTag(st, isc_tpb_rec_version);
@@ -432,74 +690,155 @@ Transacao::Transacao(Conexao& conexao, bool somenteLeitura) {
         b.xpb->insertTag(st, isc_tpb_wait);
         return conexao.Anexo()->startTransaction(st, b.xpb->getBufferLength(st),
                                                  b.xpb->getBuffer(st));
-    });
+    }));
 }
 
-Transacao::~Transacao() {
-    if (transacao_) {
-        try {
-            Desfaz();
-        } catch (const ErroBanco&) {
-        }
-    }
-}
+Transacao::~Transacao() = default;  // the handle rolls back what was not committed
 
 void Transacao::Confirma() {
     Chama([&](ThrowStatusWrapper* st) { transacao_->commit(st); });
-    transacao_ = nullptr;
+    transacao_.Solta();
 }
 
 void Transacao::Desfaz() {
-    ITransaction* t = std::exchange(transacao_, nullptr);
+    if (!transacao_) return;
     try {
-        Chama([&](ThrowStatusWrapper* st) { t->rollback(st); });
+        Chama([&](ThrowStatusWrapper* st) { transacao_->rollback(st); });
+        transacao_.Solta();
     } catch (const ErroBanco&) {
-        t->release();
+        transacao_.Solta()->release();
         throw;
     }
 }
 
 // ---------------------------------------------------------------- Comando
 
+namespace {
+
+std::string_view AparaSql(std::string_view s) {
+    const auto i = s.find_first_not_of(" \t\r\n");
+    if (i == std::string_view::npos) return {};
+    return s.substr(i, s.find_last_not_of(" \t\r\n") - i + 1);
+}
+
+bool CaractereDeNome(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
+}
+
+// The column each "?" of a statement stands for, as the statement names it:
+// the column list of an INSERT, or the column a parameter is compared with
+// or assigned to ("X = ?", "X BETWEEN ? AND ?"). Empty where there is none.
+std::vector<std::string> NomesDosParametros(const std::string& sql) {
+    std::vector<std::string> nomes;
+    std::vector<std::string> colunasInsercao;
+    std::string maiusculo(sql);
+    for (auto& c : maiusculo) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const auto insercao = maiusculo.find("INSERT");
+    const auto valores = maiusculo.find("VALUES");
+    std::size_t inicioValores = std::string::npos;
+    if (insercao != std::string::npos && valores != std::string::npos) {
+        const auto abre = sql.find('(', insercao), fecha = sql.find(')', insercao);
+        if (abre < valores && fecha < valores) {
+            std::string_view lista(sql.data() + abre + 1, fecha - abre - 1);
+            while (!lista.empty()) {
+                const auto virgula = lista.find(',');
+                colunasInsercao.emplace_back(AparaSql(lista.substr(0, virgula)));
+                lista = virgula == std::string_view::npos ? std::string_view() : lista.substr(virgula + 1);
+            }
+            inicioValores = valores;
+        }
+    }
+    std::string ultimaComparada;
+    for (std::size_t i = 0; i < sql.size();) {
+        const std::size_t fim = FimDeTextoOuComentario(sql, i);
+        if (fim != i) {
+            i = fim;
+            continue;
+        }
+        if (sql[i] != '?') {
+            ++i;
+            continue;
+        }
+        std::string nome;
+        if (inicioValores != std::string::npos && i > inicioValores) {
+            if (nomes.size() < colunasInsercao.size()) nome = colunasInsercao[nomes.size()];
+        } else {
+            // Back over blanks, an operator or BETWEEN/AND, then the name.
+            std::size_t k = i;
+            while (k > 0 && std::isspace(static_cast<unsigned char>(sql[k - 1]))) --k;
+            std::size_t j = k;
+            while (j > 0 && std::strchr("=<>!", sql[j - 1])) --j;
+            if (j == k) {
+                std::size_t p = k;
+                while (p > 0 && CaractereDeNome(sql[p - 1])) --p;
+                const std::string palavra = maiusculo.substr(p, k - p);
+                if (palavra == "AND" && !ultimaComparada.empty()) nome = ultimaComparada;
+                j = palavra == "BETWEEN" ? p : k;
+                if (j == k) j = std::string::npos;
+            }
+            if (j != std::string::npos && nome.empty()) {
+                while (j > 0 && std::isspace(static_cast<unsigned char>(sql[j - 1]))) --j;
+                std::size_t p = j;
+                while (p > 0 && CaractereDeNome(sql[p - 1])) --p;
+                nome = sql.substr(p, j - p);
+            }
+        }
+        ultimaComparada = nome;
+        nomes.push_back(nome);
+        ++i;
+    }
+    return nomes;
+}
+
+}  // namespace
+
 Comando::Comando(Conexao& conexao, Transacao& transacao, const std::string& sql)
     : geracao_(conexao.Geracao()) {
+    // Every handle is owned the moment it is taken: when a later call fails,
+    // the members release what was taken so far.
     Chama([&](ThrowStatusWrapper* st) {
-        comando_ = conexao.Anexo()->prepare(st, transacao.Ponteiro(), 0, sql.c_str(), 3,
-                                            IStatement::PREPARE_PREFETCH_METADATA);
-        entrada_ = comando_->getInputMetadata(st);
-        entrada_ = ParametrosInteirosEm64Bits(st, entrada_);
-        saida_ = comando_->getOutputMetadata(st);
+        TalvezFalhe("preparo");
+        comando_.Reinicia(conexao.Anexo()->prepare(st, transacao.Ponteiro(), 0, sql.c_str(), 3,
+                                                   IStatement::PREPARE_PREFETCH_METADATA));
+        TalvezFalhe("entrada");
+        entrada_.Reinicia(comando_->getInputMetadata(st));
+        if (IMessageMetadata* larga = ParametrosInteirosEm64Bits(st, entrada_.get())) entrada_.Reinicia(larga);
+        TalvezFalhe("saida");
+        saida_.Reinicia(comando_->getOutputMetadata(st));
         bufferEntrada_.assign(entrada_->getMessageLength(st), 0);
         bufferSaida_.assign(saida_->getMessageLength(st), 0);
     });
-    parametros_ = Descreve(entrada_);
-    colunas_ = Descreve(saida_);
+    TalvezFalhe("descricao");
+    parametros_ = Descreve(entrada_.get());
+    colunas_ = Descreve(saida_.get());
+    nomesParametros_ = NomesDosParametros(sql);
+    nomesParametros_.resize(parametros_.size());
+    for (std::size_t i = 0; i < nomesParametros_.size(); ++i)
+        if (nomesParametros_[i].empty()) nomesParametros_[i] = "parâmetro " + std::to_string(i + 1);
     // Every parameter starts as NULL.
     for (const auto& p : parametros_)
         *reinterpret_cast<short*>(&bufferEntrada_[p.deslocamentoNulo]) = -1;
 }
 
-Comando::~Comando() {
-    if (entrada_) entrada_->release();
-    if (saida_) saida_->release();
-    if (comando_) {
-        try {
-            Chama([&](ThrowStatusWrapper* st) { comando_->free(st); });
-        } catch (const ErroBanco&) {
-            comando_->release();
-        }
-    }
+namespace {
+
+// With the codes the engine gives a value that does not fit, for the callers
+// that tell their users about those.
+[[noreturn]] void RecusaValor(const std::string& valor, const std::string& coluna, const std::string& porque,
+                              bool texto = false) {
+    throw ErroBanco("O valor " + valor + " não pode ser gravado na coluna " + coluna + ": " + porque + ".",
+                    {isc_arith_except, texto ? isc_string_truncation : isc_numeric_out_of_range});
 }
+
+}  // namespace
 
 void Comando::DefineParametro(std::size_t indice, const Valor& valor) {
     const auto& p = parametros_.at(indice);
+    const std::string& coluna = nomesParametros_.at(indice);
     unsigned char* dado = &bufferEntrada_[p.deslocamento];
     short& nulo = *reinterpret_cast<short*>(&bufferEntrada_[p.deslocamentoNulo]);
-    if (std::holds_alternative<std::monostate>(valor)) {
-        nulo = -1;
-        return;
-    }
-    nulo = 0;
+    nulo = -1;  // until a value is in place
+    if (std::holds_alternative<std::monostate>(valor)) return;
     // The value as text, for the conversions that go through text.
     auto comoTexto = [&]() -> std::string {
         if (auto s = std::get_if<std::string>(&valor)) return *s;
@@ -511,17 +850,18 @@ void Comando::DefineParametro(std::size_t indice, const Valor& valor) {
         }
         return TextoData(std::get<Data>(valor));
     };
+    auto recusa = [&](const std::string& porque) { RecusaValor(comoTexto(), coluna, porque); };
     switch (p.tipo) {
         case SQL_TEXT: {
             const std::string t = comoTexto();
-            if (t.size() > p.tamanho) ErroTruncamento();
+            if (t.size() > p.tamanho) RecusaValor(t, coluna, "o texto é maior que a coluna", true);
             std::memcpy(dado, t.data(), t.size());
             std::memset(dado + t.size(), ' ', p.tamanho - t.size());
             break;
         }
         case SQL_VARYING: {
             const std::string t = comoTexto();
-            if (t.size() > p.tamanho) ErroTruncamento();
+            if (t.size() > p.tamanho) RecusaValor(t, coluna, "o texto é maior que a coluna", true);
             const auto n = static_cast<unsigned short>(t.size());
             std::memcpy(dado, &n, sizeof n);
             std::memcpy(dado + 2, t.data(), t.size());
@@ -531,15 +871,29 @@ void Comando::DefineParametro(std::size_t indice, const Valor& valor) {
         case SQL_LONG:
         case SQL_INT64: {
             const int casas = -p.escala;
-            std::int64_t v;
-            if (auto i = std::get_if<std::int64_t>(&valor))
-                v = *i * Potencia10(casas);
-            else if (auto d = std::get_if<double>(&valor))
-                v = std::llround(*d * static_cast<double>(Potencia10(casas)));
-            else if (std::holds_alternative<std::string>(valor))
-                v = TextoParaEscalado(std::get<std::string>(valor), casas);
-            else
-                throw ErroBanco("uma data não pode ser passada como número");
+            const std::int64_t fator = Potencia10(casas);
+            const std::string excede = "o número excede o maior que a coluna aceita";
+            std::int64_t v = 0;
+            if (auto i = std::get_if<std::int64_t>(&valor)) {
+                if (__builtin_mul_overflow(*i, fator, &v)) recusa(excede);
+            } else if (auto d = std::get_if<double>(&valor)) {
+                const double escalado = std::round(*d * static_cast<double>(fator));
+                // 2^63 is exactly representable; anything at or beyond it is not an int64.
+                if (!std::isfinite(escalado) || escalado >= 9223372036854775808.0 || escalado < -9223372036854775808.0)
+                    recusa(excede);
+                v = static_cast<std::int64_t>(escalado);
+            } else if (auto t = std::get_if<std::string>(&valor)) {
+                switch (LeDecimal(*t, casas, false, v)) {
+                    case Decimal::Ok: break;
+                    case Decimal::Invalido: ErroConversao(*t);
+                    case Decimal::Excede: RecusaValor(*t, coluna, excede);
+                    case Decimal::CasasDemais:
+                        RecusaValor(*t, coluna, "tem mais casas decimais que as " + std::to_string(casas) +
+                                                    " que a coluna guarda");
+                }
+            } else {
+                RecusaValor(comoTexto(), coluna, "uma data não pode ser passada como número");
+            }
             if (p.tipo == SQL_SHORT)
                 *reinterpret_cast<std::int16_t*>(dado) = static_cast<std::int16_t>(v);
             else if (p.tipo == SQL_LONG)
@@ -558,7 +912,7 @@ void Comando::DefineParametro(std::size_t indice, const Valor& valor) {
             else if (std::holds_alternative<std::string>(valor))
                 v = static_cast<double>(TextoParaEscalado(std::get<std::string>(valor), 9)) / 1e9;
             else
-                throw ErroBanco("uma data não pode ser passada como número");
+                RecusaValor(comoTexto(), coluna, "uma data não pode ser passada como número");
             if (p.tipo == SQL_FLOAT)
                 *reinterpret_cast<float*>(dado) = static_cast<float>(v);
             else
@@ -585,27 +939,23 @@ void Comando::DefineParametro(std::size_t indice, const Valor& valor) {
         default:
             throw ErroBanco("tipo de parâmetro não suportado: " + std::to_string(p.tipo));
     }
+    nulo = 0;
 }
 
 void Comando::Abre(Transacao& transacao,
                    const std::function<void(const unsigned char*)>& linha) {
     Chama([&](ThrowStatusWrapper* st) {
-        IResultSet* cursor = comando_->openCursor(st, transacao.Ponteiro(), entrada_,
-                                                  bufferEntrada_.data(), saida_, 0);
-        try {
-            while (cursor->fetchNext(st, bufferSaida_.data()) == IStatus::RESULT_OK)
-                linha(bufferSaida_.data());
-            cursor->close(st);
-        } catch (...) {
-            cursor->release();
-            throw;
-        }
+        Posse<IResultSet> cursor(comando_->openCursor(st, transacao.Ponteiro(), entrada_.get(),
+                                                      bufferEntrada_.data(), saida_.get(), 0));
+        while (cursor->fetchNext(st, bufferSaida_.data()) == IStatus::RESULT_OK) linha(bufferSaida_.data());
+        cursor->close(st);
+        cursor.Solta();
     });
 }
 
 void Comando::Executa(Transacao& transacao) {
     Chama([&](ThrowStatusWrapper* st) {
-        comando_->execute(st, transacao.Ponteiro(), entrada_, bufferEntrada_.data(), saida_,
+        comando_->execute(st, transacao.Ponteiro(), entrada_.get(), bufferEntrada_.data(), saida_.get(),
                           bufferSaida_.data());
     });
 }
@@ -669,13 +1019,13 @@ bool EhData(const ColunaResultado& c) {
     return c.tipo == SQL_TYPE_DATE || c.tipo == SQL_TIMESTAMP;
 }
 
-std::int64_t LeInteiro(const ColunaResultado& c, const unsigned char* linha) {
-    if (EhNulo(c, linha)) return 0;
+std::optional<std::int64_t> LeInteiro(const ColunaResultado& c, const unsigned char* linha) {
+    if (EhNulo(c, linha)) return std::nullopt;
     std::int64_t v;
     if (!LeBruto(c, linha, v)) {
-        if (c.tipo == SQL_FLOAT || c.tipo == SQL_DOUBLE) return std::llround(LeReal(c, linha));
+        if (c.tipo == SQL_FLOAT || c.tipo == SQL_DOUBLE) return std::llround(*LeReal(c, linha));
         if (c.tipo == SQL_BOOLEAN) return *(linha + c.deslocamento) ? 1 : 0;
-        return TextoParaEscalado(LeTexto(c, linha), 0);
+        return TextoParaEscalado(*LeTexto(c, linha), 0);
     }
     if (c.escala < 0) {
         // Rounded, as a decimal with places is read into a whole number.
@@ -687,47 +1037,46 @@ std::int64_t LeInteiro(const ColunaResultado& c, const unsigned char* linha) {
     return v * Potencia10(c.escala);
 }
 
-double LeReal(const ColunaResultado& c, const unsigned char* linha) {
-    if (EhNulo(c, linha)) return 0;
+std::optional<double> LeReal(const ColunaResultado& c, const unsigned char* linha) {
+    if (EhNulo(c, linha)) return std::nullopt;
     const unsigned char* p = linha + c.deslocamento;
     if (c.tipo == SQL_FLOAT) return *reinterpret_cast<const float*>(p);
     if (c.tipo == SQL_DOUBLE || c.tipo == SQL_D_FLOAT) return *reinterpret_cast<const double*>(p);
     std::int64_t v;
     if (!LeBruto(c, linha, v))
-        return static_cast<double>(TextoParaEscalado(LeTexto(c, linha), 9)) / 1e9;
+        return static_cast<double>(TextoParaEscalado(*LeTexto(c, linha), 9)) / 1e9;
     // A scaled integer divided by an exact power of ten gives the double
     // nearest to the decimal value.
     if (c.escala < 0) return static_cast<double>(v) / static_cast<double>(Potencia10(-c.escala));
     return static_cast<double>(v * Potencia10(c.escala));
 }
 
-bool LeInteiroEscalado(const ColunaResultado& c, const unsigned char* linha, int casas,
-                       std::int64_t& valor) {
+std::optional<std::int64_t> LeInteiroEscalado(const ColunaResultado& c, const unsigned char* linha,
+                                              int casas) {
     std::int64_t v;
-    if (!LeBruto(c, linha, v)) return false;
+    if (EhNulo(c, linha) || !LeBruto(c, linha, v)) return std::nullopt;
     // The column holds v × 10^escala; as places of `casas`: v × 10^(escala + casas).
     const int deslocamento = c.escala + casas;
-    if (deslocamento < 0 || deslocamento > 9) return false;
+    if (deslocamento < 0 || deslocamento > 9) return std::nullopt;
     const std::int64_t fator = Potencia10(deslocamento);
-    if (v > INT64_MAX / fator || v < INT64_MIN / fator) return false;
-    valor = v * fator;
-    return true;
+    if (v > INT64_MAX / fator || v < INT64_MIN / fator) return std::nullopt;
+    return v * fator;
 }
 
-Data LeData(const ColunaResultado& c, const unsigned char* linha) {
-    if (EhNulo(c, linha)) return Data{};
+std::optional<Data> LeData(const ColunaResultado& c, const unsigned char* linha) {
+    if (EhNulo(c, linha)) return std::nullopt;
     if (EhData(c)) {
         const auto dias = *reinterpret_cast<const ISC_DATE*>(linha + c.deslocamento);
         return Data{std::chrono::sys_days{std::chrono::days{dias - DiasAte1970}}};
     }
     Data d;
-    const std::string t = LeTexto(c, linha);
+    const std::string t = *LeTexto(c, linha);
     if (!TextoParaData(t, d)) ErroConversao(t);
     return d;
 }
 
-std::string_view VistaTexto(const ColunaResultado& c, const unsigned char* linha) {
-    if (EhNulo(c, linha)) return {};
+std::optional<std::string_view> VistaTexto(const ColunaResultado& c, const unsigned char* linha) {
+    if (EhNulo(c, linha)) return std::nullopt;
     const auto* p = reinterpret_cast<const char*>(linha + c.deslocamento);
     if (c.tipo == SQL_TEXT) return std::string_view(p, c.tamanho);
     unsigned short n;
@@ -735,8 +1084,8 @@ std::string_view VistaTexto(const ColunaResultado& c, const unsigned char* linha
     return std::string_view(p + 2, n);
 }
 
-std::string LeTexto(const ColunaResultado& c, const unsigned char* linha) {
-    if (EhNulo(c, linha)) return {};
+std::optional<std::string> LeTexto(const ColunaResultado& c, const unsigned char* linha) {
+    if (EhNulo(c, linha)) return std::nullopt;
     const unsigned char* p = linha + c.deslocamento;
     switch (c.tipo) {
         case SQL_TEXT:
@@ -756,14 +1105,14 @@ std::string LeTexto(const ColunaResultado& c, const unsigned char* linha) {
         case SQL_FLOAT:
         case SQL_DOUBLE: {
             char t[64];
-            std::snprintf(t, sizeof t, "%.15g", LeReal(c, linha));
-            return t;
+            std::snprintf(t, sizeof t, "%.15g", *LeReal(c, linha));
+            return std::string(t);
         }
         case SQL_TYPE_DATE:
         case SQL_TIMESTAMP:
-            return TextoData(LeData(c, linha));
+            return TextoData(*LeData(c, linha));
         case SQL_BOOLEAN:
-            return *p ? "True" : "False";
+            return std::string(*p ? "True" : "False");
         default:
             throw ErroBanco("tipo de coluna não suportado: " + std::to_string(c.tipo));
     }

@@ -464,7 +464,7 @@ public:
         for (std::size_t i = 0; i < valores.size(); ++i) c.DefineParametro(i, valores[i]);
         std::int64_t n = 0;
         c.Abre(transacao_, [&](const unsigned char* linha) {
-            if (!fb::EhNulo(c.Colunas()[0], linha)) n = fb::LeInteiro(c.Colunas()[0], linha);
+            n = fb::LeInteiro(c.Colunas()[0], linha).value_or(0);
         });
         return n;
     }

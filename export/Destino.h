@@ -1,5 +1,6 @@
 // Where a run may write its file: never onto another kind of file, nor onto
-// the database or the configuration the program reads.
+// the database or the configuration the program reads, nor onto the
+// program's own files; and only where a file can be created.
 #pragma once
 
 #include "DMNelvora.h"

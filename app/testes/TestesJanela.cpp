@@ -553,8 +553,9 @@ TEST_F(JanelaTest, ArquivoQueNaoPodeSerCriadoNaoIniciaAExportacao) {
         caixas.clear();
         Clica(janela->BtnExportar);
         ASSERT_EQ(caixas.size(), 1u);
-        EXPECT_EQ(caixas[0].texto,
-                  "Não foi possível criar o arquivo " + banco->Pasta() + nome + " no caminho especificado.");
+        // The reason, when one is known, follows the sentence.
+        const std::string frase = "Não foi possível criar o arquivo " + banco->Pasta() + nome + " no caminho especificado.";
+        EXPECT_EQ(caixas[0].texto.substr(0, frase.size()), frase);
         EXPECT_EQ(caixas[0].titulo, "PRAXO");
         EXPECT_FALSE(janela->ExportacaoViva());
         EXPECT_FALSE(janela->Estado.Exportando);

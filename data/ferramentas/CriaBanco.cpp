@@ -1,6 +1,7 @@
 // Creates a Firebird database (embedded engine for a local path, or a server
 // for host:path) and runs SQL scripts on it.
 //   CriaBanco [--usuario U] [--senha S] [--substitui] BANCO [SCRIPT.sql ...]
+#include "ConexaoSQL.h"
 #include "Firebird.h"
 #include "Script.h"
 
@@ -38,7 +39,14 @@ int main(int argc, char** argv) {
             }
             std::filesystem::remove(banco);
         }
-        auto conexao = fb::Conexao::Cria(banco, c);
+        auto conexao = [&] {
+            try {
+                return fb::Conexao::Cria(banco, c);
+            } catch (const fb::ErroBanco& e) {
+                if (e.QualCausa() == fb::Causa::JaExplicada) throw;
+                throw std::runtime_error(ExplicaFalhaAoAbrir(banco, e) + "\n(Detalhe: " + e.what() + ")");
+            }
+        }();
         for (const auto& s : scripts) ExecutaArquivoScript(conexao, s);
     } catch (const std::exception& e) {
         std::cerr << e.what() << "\n";

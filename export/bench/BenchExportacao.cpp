@@ -77,9 +77,9 @@ std::size_t SoConsultas(const std::string& banco) {
     linhas += saidas.Roda({{"TIPODOCUMENTO", "%"}, {"TIPOMOVIMENTO", "%"}, {"DATAINICIAL", Inicio},
                            {"DATAFINAL", Fim}, {"EMPRESA", empresa}, {"ATIVO", "%"}},
                           [&](const fb::Comando&, const unsigned char* l) {
-                              if (fb::LeTexto(saidas.Coluna("AGRUPAMENTO"), l) != "ECF" &&
-                                  fb::LeTexto(saidas.Coluna("MODELODOC"), l).substr(0, 1) != "2")
-                                  documentos.push_back(fb::LeTexto(saidas.Coluna("CODMOVESTOQUE"), l));
+                              if (fb::LeTexto(saidas.Coluna("AGRUPAMENTO"), l).value_or("") != "ECF" &&
+                                  fb::LeTexto(saidas.Coluna("MODELODOC"), l).value_or("").substr(0, 1) != "2")
+                                  documentos.push_back(fb::LeTexto(saidas.Coluna("CODMOVESTOQUE"), l).value_or(""));
                           });
     ConsultaCrua itensMov(conexao, leitura, dm.CDSItensMov);
     for (const auto& d : documentos) linhas += itensMov.Roda({{"EMPRESA", empresa}, {"MOVIMENTO", d}});
@@ -90,9 +90,9 @@ std::size_t SoConsultas(const std::string& banco) {
     ConsultaCrua m(conexao, leitura, dm.CDSECFM);
     linhas += m.Roda({{"EMPRESA", empresa}, {"DATAINICIO", Inicio}, {"DATAFIM", Fim}},
                      [&](const fb::Comando&, const unsigned char* l) {
-                         reducoes.push_back({fb::LeInteiro(m.Coluna("COD60M"), l),
-                                             {fb::LeData(m.Coluna("DATAEMISSAO"), l),
-                                              fb::LeTexto(m.Coluna("SERIEECF"), l)}});
+                         reducoes.push_back({fb::LeInteiro(m.Coluna("COD60M"), l).value_or(0),
+                                             {fb::LeData(m.Coluna("DATAEMISSAO"), l).value_or(Data{}),
+                                              fb::LeTexto(m.Coluna("SERIEECF"), l).value_or("")}});
                      });
     ConsultaCrua a(conexao, leitura, dm.CDSECFA), d(conexao, leitura, dm.CDSECFDMaquina),
         i(conexao, leitura, dm.CDSECFIMaquina);
@@ -107,7 +107,7 @@ std::size_t SoConsultas(const std::string& banco) {
     ConsultaCrua r(conexao, leitura, dm.CDSECFR);
     linhas += r.Roda({{"EMPRESA", empresa}, {"DI", Inicio}, {"DF", Fim}},
                      [&](const fb::Comando&, const unsigned char* l) {
-                         produtos.push_back(fb::LeTexto(r.Coluna("PRODUTO"), l));
+                         produtos.push_back(fb::LeTexto(r.Coluna("PRODUTO"), l).value_or(""));
                      });
     ConsultaCrua produto(conexao, leitura, dm.CDSConsProduto);
     for (const auto& p : produtos) linhas += produto.Roda({{"EMPRESA", empresa}, {"PRODUTO", p}});
@@ -212,7 +212,7 @@ std::size_t ItensDoMes(const std::string& banco) {
     ConsultaCrua contagem(c, leitura, q);
     std::size_t n = 0;
     contagem.Roda({}, [&](const fb::Comando&, const unsigned char* l) {
-        n = static_cast<std::size_t>(fb::LeInteiro(contagem.Coluna("N"), l));
+        n = static_cast<std::size_t>(fb::LeInteiro(contagem.Coluna("N"), l).value_or(0));
     });
     return n;
 }
