@@ -4,7 +4,6 @@
 #include "Datas.h"
 #include "Sintegra.h"
 
-#include <ibase.h>
 
 #include <algorithm>
 #include <cmath>
@@ -123,10 +122,8 @@ bool ConexaoPerdida(const std::exception& erro) {
     if (!e) return false;
     // A failure to open again already says in its own words what is wrong.
     if (std::string_view(e->what()).find("(Detalhe: ") != std::string_view::npos) return false;
-    for (const auto codigo : {isc_att_shutdown, isc_shutdown, isc_network_error, isc_net_read_err,
-                              isc_net_write_err, isc_conn_lost, isc_lost_db_connection})
-        if (e->Tem(codigo)) return true;
-    return false;
+    const auto causa = e->QualCausa();
+    return causa == fb::Causa::ConexaoPerdida || causa == fb::Causa::ServidorFora;
 }
 
 const std::vector<LimiteCampoReducaoZ>& LimitesReducaoZ() {
@@ -577,22 +574,23 @@ void TReducaoZDados::Traduz(const std::exception& erro) {
     }
     if (const auto* e = dynamic_cast<const fb::ErroBanco*>(&erro)) {
         const std::string_view texto = e->what();
-        if (e->Tem(isc_unique_key_violation) || e->Tem(isc_no_dup)) {
+        const auto causa = e->QualCausa();
+        if (causa == fb::Causa::ChaveRepetida) {
             if (texto.find("SINTREG60M_MAQUINA_DIA") != std::string_view::npos)
                 throw ErroReducaoZ(TextoRepetida, CampoReducaoZ::Data, false, "PRAXO Sintegra");
             throw ErroReducaoZ("Outra gravação usou ao mesmo tempo a chave desta redução Z. Nada foi gravado: "
                                "grave de novo.",
                                CampoReducaoZ::Nenhum);
         }
-        if (e->Tem(isc_update_conflict) || e->Tem(isc_deadlock))
+        if (causa == fb::Causa::Conflito)
             throw ErroReducaoZ("Outro usuário alterou esta redução Z ao mesmo tempo. Nada foi gravado: cancele, "
                                "confira a redução na lista e informe-a de novo.",
                                CampoReducaoZ::Nenhum, true);
-        if (e->Tem(isc_arith_except))
+        if (causa == fb::Causa::Conversao)
             throw ErroReducaoZ("Um dos valores não cabe na sua coluna do banco de dados. Nada foi gravado: "
                                "confira os números e os valores.",
                                CampoReducaoZ::Nenhum);
-        if (e->Tem(isc_transliteration_failed))
+        if (causa == fb::Causa::TextoIntraduzivel)
             throw ErroReducaoZ("Um dos textos tem caracteres que o banco de dados não guarda. Nada foi gravado: "
                                "confira o Número de Série e as alíquotas.",
                                CampoReducaoZ::Nenhum);
