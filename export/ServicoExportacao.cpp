@@ -172,7 +172,7 @@ bool TServicoExportacao::Inicia(std::function<void(const ResultadoExportacao&)> 
     e.dm->SQLConnectionPRAXO.DefineLeituraInstantanea(true);
     const std::string alvo = Arquivo();
     try {
-        // Nothing is read before the destination and the signer are known to be sound.
+        // Nothing is read before the destination is known to be sound.
         if (!e.nome.empty()) {
             if (auto motivo = MotivoDestinoRecusado(*e.dm, alvo); !motivo.empty()) {
                 e.Recusa(std::move(motivo));
@@ -180,7 +180,6 @@ bool TServicoExportacao::Inicia(std::function<void(const ResultadoExportacao&)> 
                 return false;
             }
         }
-        if (o.modoPafEcf) e.dm->Ponte.VerificaGeraEAD();
     } catch (const std::exception& erro) {
         e.Recusa(erro.what());
         e.dm.reset();
@@ -233,18 +232,25 @@ void TServicoExportacao::Estado::Corre(std::function<void(const ResultadoExporta
         progresso.Descricao(r.fim == FimExportacao::Interrompida ? "A exportação foi interrompida."
                                                                  : TextoExportacaoCancelada);
     };
-    auto falha = [&](std::string texto) {
+    // `informa`: the text goes to the progress's Erro; otherwise the caller
+    // shows Resultado().mensagem as it sees fit.
+    auto falha = [&](std::string texto, bool informa) {
         gerador->AbandonaArquivo();
         r.fim = FimExportacao::Falhou;
         r.mensagem = std::move(texto);
+        r.erroInformado = informa;
         progresso.Espera(false);
         progresso.CursorEspera(false);
         progresso.TotalRegistros("0");
         progresso.Descricao("A exportação falhou.");
+        if (informa) progresso.Erro(r.mensagem);
     };
     try {
         if (antes) antes();
         const auto& o = pedido.opcoes;
+        // A file that must be signed fails before anything is read when the
+        // maker's library cannot sign it.
+        if (o.modoPafEcf) dm->Ponte.VerificaGeraEAD();
         bool existe = false;
         if (!parado()) {
             progresso.Espera(true);
@@ -254,10 +260,11 @@ void TServicoExportacao::Estado::Corre(std::function<void(const ResultadoExporta
         if (parado()) {
             fimParado();
         } else if (!existe) {
-            falha(dm->MotivoEmpresaAusente(o.empresa));
+            falha(dm->MotivoEmpresaAusente(o.empresa), false);
         } else if (dm->CDSSaidas.Vazio()) {
             falha("Não existem informações a serem exportadas para a empresa " + std::to_string(o.empresa) +
-                  " no período de " + TextoData(o.dataInicial) + " a " + TextoData(o.dataFinal) + ".");
+                  " no período de " + TextoData(o.dataInicial) + " a " + TextoData(o.dataFinal) + ".",
+                  false);
         } else {
             if (o.registro88 && dm->CDSContador.Vazio())
                 progresso.Aviso("A empresa " + std::to_string(o.empresa) +
@@ -300,7 +307,7 @@ void TServicoExportacao::Estado::Corre(std::function<void(const ResultadoExporta
         if (parado())
             fimParado();
         else
-            falha(erro.what());
+            falha(erro.what(), true);
     }
     if (r.fim != FimExportacao::Exportada) gerador->AbandonaArquivo();
     estado.Exportando = false;

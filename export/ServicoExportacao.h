@@ -87,11 +87,12 @@ public:
     // The file's full name, as the run would write it.
     std::string Arquivo() const;
 
-    // Checks what can be checked before any read (the period, the destination,
-    // the signer, the hold on the target, the creation of the file) and starts
-    // the run on a thread of its own at the lowest priority above idle. False
-    // when refused: Resultado() says why, nothing was written and no thread
-    // started. `aoTerminar` runs on the run's thread after the cleanup, last.
+    // Checks what can be checked at once (the period, the destination, the
+    // hold on the target, the creation of the file) and starts the run on a
+    // thread of its own at the lowest priority above idle; there the signer
+    // of PAF-ECF mode is checked before anything is read. False when refused:
+    // Resultado() says why, nothing was written and no thread started.
+    // `aoTerminar` runs on the run's thread after the cleanup, last.
     bool Inicia(std::function<void(const ResultadoExportacao&)> aoTerminar = {});
     // Inicia and Aguarda: the run on the caller's behalf, its result.
     ResultadoExportacao Executa();

@@ -44,6 +44,17 @@ std::string TextoDoErro(const std::exception& e, const ContextoExportacao& c) {
 
 }  // namespace
 
+void AbreAguardando(ContextoExportacao& c, TConjuntoDados& consulta) {
+    c.progresso.Espera(true);
+    try {
+        consulta.Abre();
+    } catch (...) {
+        c.progresso.Espera(false);
+        throw;
+    }
+    c.progresso.Espera(false);
+}
+
 bool PreparaExportacao(TFDMExporta& dm, const OpcoesExportacao& opcoes) {
     if (!dm.ClientEmpresaLocal.Ativo()) dm.ClientEmpresaLocal.Abre();
     if (!dm.ClientEmpresaLocal.Localiza("CODEMPRESA", std::int64_t{opcoes.empresa})) return false;

@@ -367,24 +367,29 @@ TEST_F(JanelaTest, ExportacaoCompletaDaJanela) {
     EXPECT_EQ(caixas[0].texto.rfind("Não existem informações a serem exportadas.", 0), 0u);
 }
 
+// Cancelar publishes nothing: the earlier file stays byte for byte and no
+// temporary file is left; the labels say so.
 TEST_F(JanelaTest, CancelarNaEtapa1) {
     Abre();
+    const fs::path arquivo = fs::path(banco->Pasta()) / "SINTEGRA_1_Março_2010.TXT";
+    testes::EscreveArquivo(arquivo, "anterior");
     ProcessaMarco2010();
     SeguraExportacao();
     Clica(janela->BtnExportar);
     ASSERT_TRUE(janela->ExportacaoViva());
     Clica(janela->BtnCancelar);
     EXPECT_EQ(Status(), "  Aguarde, a exportação está sendo cancelada...");
+    EXPECT_EQ(janela->LblDescricao->text().toStdString(), "Aguarde, a exportação está sendo cancelada...");
     porta.Abre();
     ASSERT_TRUE(EsperaFim());
     EXPECT_TRUE(caixas.empty());
-    EXPECT_EQ(janela->LblDescricao->text().toStdString(), "A exportação foi cancelada.");
+    EXPECT_EQ(janela->LblDescricao->text().toStdString(), "A exportação foi cancelada. Nenhum arquivo foi gravado.");
     EXPECT_FALSE(janela->Estado.Exportando);
     EXPECT_FALSE(janela->Estado.CancelaExportacao);
-    const std::string conteudo = Le(fs::path(banco->Pasta()) / "SINTEGRA_1_Março_2010.TXT");
-    EXPECT_EQ(conteudo.rfind("10", 0), 0u);
-    EXPECT_EQ(conteudo.find("\r\n50"), std::string::npos);  // stage 1 stopped before its first document
-    EXPECT_NE(conteudo.find("\r\n90"), std::string::npos);
+    EXPECT_EQ(Le(arquivo), "anterior");
+    EXPECT_EQ(Status(), "");  // the refusal text goes with the run
+    for (const auto& f : fs::directory_iterator(banco->Pasta()))
+        EXPECT_TRUE(f.path().extension() != ".tmp" && f.path().extension() != ".trava") << f.path();
 }
 
 // While the run's thread lives, also after Cancelar, the window refuses what
