@@ -392,6 +392,131 @@ TEST_F(JanelaTest, CancelarNaEtapa1) {
         EXPECT_TRUE(f.path().extension() != ".tmp" && f.path().extension() != ".trava") << f.path();
 }
 
+// Cancelar while stage 2 is under way: the month's earlier file stays byte
+// for byte and nothing is left beside it.
+TEST_F(JanelaTest, CancelarNaEtapa2ComArquivoAnterior) {
+    Abre();
+    const fs::path arquivo = fs::path(banco->Pasta()) / "SINTEGRA_1_Março_2010.TXT";
+    const std::string anterior = std::string(126, 'A') + "\r\n";
+    testes::EscreveArquivo(arquivo, anterior);
+    ProcessaMarco2010();
+    janela->AntesDaEtapa = [this](const std::string& etapa, TFDMExporta&) {
+        if (etapa == "itens") porta.Espera();
+    };
+    Clica(janela->BtnExportar);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return janela->LblEtapas->text() == "Etapa : 1 / 9"; }, 60000));
+    Clica(janela->BtnCancelar);
+    EXPECT_EQ(janela->LblEtapas->text().toStdString(), "Cancelando a exportação");
+    porta.Abre();
+    ASSERT_TRUE(EsperaFim());
+    EXPECT_TRUE(caixas.empty());
+    EXPECT_EQ(janela->LblDescricao->text().toStdString(), "A exportação foi cancelada. Nenhum arquivo foi gravado.");
+    EXPECT_EQ(Le(arquivo), anterior);
+    std::vector<std::string> restos;
+    for (const auto& f : fs::directory_iterator(banco->Pasta()))
+        if (f.path().extension() == ".tmp" || f.path().extension() == ".trava") restos.push_back(f.path());
+    EXPECT_EQ(restos, std::vector<std::string>{});
+    EXPECT_EQ(Status(), "");
+}
+
+// The end of a run belongs to the main window: while another window of the
+// program is active, the success message and the check's dialog wait, and
+// the status bar says that the export ended.
+TEST_F(JanelaTest, FimDaExportacaoEsperaAJanelaPrincipalAtiva) {
+    Abre({}, std::string(SemVersaoNoBanco) + "UPDATE EMPRESA SET CNPJ = '11222333000100' WHERE CODEMPRESA = 1;");
+    ASSERT_TRUE(QTest::qWaitForWindowActive(janela.get()));
+    ProcessaMarco2010();
+    SeguraExportacao();
+    Clica(janela->BtnExportar);
+    QWidget outra;  // as the Z-reduction window, where the user types meanwhile
+    outra.setWindowTitle("outra");
+    outra.show();
+    outra.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&outra));
+    porta.Abre();
+    const std::string pendente = "  A exportação terminou: o resultado é mostrado quando esta janela for ativada.";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Status() == pendente; }, 60000));
+    QTest::qWait(50);
+    EXPECT_TRUE(caixas.empty());
+    EXPECT_TRUE(verificados.empty());
+    EXPECT_TRUE(QApplication::activeWindow() == &outra);
+    janela->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(janela.get()));
+    ASSERT_TRUE(EsperaFim());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !verificados.empty(); }, 10000));
+    ASSERT_EQ(caixas.size(), 1u);
+    EXPECT_EQ(caixas[0].texto.rfind("Arquivo exportado com sucesso.", 0), 0u);
+    EXPECT_EQ(verificados, std::vector<std::string>{banco->Pasta() + "SINTEGRA_1_Março_2010.TXT"});
+    EXPECT_EQ(Status(), "");
+}
+
+// A free period is named after the period itself, as the command names it;
+// the hidden month page plays no part, and another month's file is left alone.
+TEST_F(JanelaTest, NomeDoArquivoDoPeriodoLivre) {
+    Abre();
+    const fs::path pasta = banco->Pasta();
+    testes::EscreveArquivo(pasta / "SINTEGRA_1_Março_2010.TXT", "anterior");
+    struct Caso {
+        const char* inicio;
+        const char* fim;
+        const char* arquivo;
+    } casos[] = {
+        {"15/02/2010", "12/03/2010", "SINTEGRA_1_15-02-2010_a_12-03-2010.TXT"},
+        {"01/03/2010", "31/03/2010", "SINTEGRA_1_Março_2010.TXT"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.arquivo);
+        janela->RdBtnPeriodo->click();
+        janela->DtEdtDataInicial->setText(c.inicio);
+        janela->DtEdtDataFinal->setText(c.fim);
+        Clica(janela->BtnPesquisar);
+        Clica(janela->BtnExportar);
+        ASSERT_TRUE(EsperaFim());
+        EXPECT_NE(Le(pasta / c.arquivo).rfind("10", 0), std::string::npos);
+        if (std::string(c.arquivo) != "SINTEGRA_1_Março_2010.TXT")
+            EXPECT_EQ(Le(pasta / "SINTEGRA_1_Março_2010.TXT"), "anterior");
+    }
+    const QString mes = janela->CbxMes->currentText();
+    EXPECT_FALSE(fs::exists(pasta / ("SINTEGRA_1_" + mes.toStdString() + "_" + janela->EdtAno->text().toStdString() + ".TXT")));
+}
+
+// Qt's own dialogs speak Portuguese whatever the machine's language (the
+// program runs here with LANG=C): the buttons of a question and the file
+// dialog of "Verificar arquivo Sintegra...".
+TEST_F(JanelaTest, DialogosDoQtEmPortugues) {
+    Abre();
+    DefineRespostaMensagens({});
+    DefineEscolhaArquivoSintegra({});
+    QStringList botoes, rotulos;
+    auto colhe = [&] {
+        QWidget* caixa = QApplication::activeModalWidget();
+        if (!caixa) return false;
+        for (auto* b : caixa->findChildren<QPushButton*>())
+            if (b->isVisible()) botoes << b->text().remove('&');
+        for (auto* l : caixa->findChildren<QLabel*>())
+            if (l->isVisible() && !l->text().isEmpty()) rotulos << l->text().remove('&');
+        if (auto* d = qobject_cast<QDialog*>(caixa)) d->reject();
+        return true;
+    };
+    QTimer vigia;
+    bool visto = false;
+    QObject::connect(&vigia, &QTimer::timeout, [&] { if (!visto) visto = colhe(); });
+    vigia.start(20);
+    MostraMensagem(janela.get(), "PRAXO", "Deseja realmente sair?", IconeMensagem::Pergunta, BotoesMensagem::SimNao);
+    EXPECT_TRUE(botoes.contains(QString::fromUtf8("Sim"))) << botoes.join("|").toStdString();
+    EXPECT_TRUE(botoes.contains(QString::fromUtf8("Não"))) << botoes.join("|").toStdString();
+    botoes.clear();
+    rotulos.clear();
+    visto = false;
+    janela->VerificarArquivoSintegra1->trigger();
+    EXPECT_TRUE(visto);
+    const std::string todos = (botoes + rotulos).join("|").toStdString();
+    EXPECT_TRUE(botoes.contains("Abrir")) << todos;
+    EXPECT_TRUE(botoes.contains("Cancelar")) << todos;
+    for (const char* ingles : {"Open", "Cancel", "Look in:", "File name:", "Files of type:"})
+        EXPECT_FALSE((botoes + rotulos).contains(QString::fromLatin1(ingles))) << ingles << ": " << todos;
+}
+
 // While the run's thread lives, also after Cancelar, the window refuses what
 // would touch the run, and opens again when the thread has ended.
 TEST_F(JanelaTest, RecusasDuranteAExportacao) {
@@ -627,8 +752,13 @@ TEST_F(JanelaTest, ErroAoAbrirAListaEscondeOPainel) {
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The machine's language must not matter: Qt's dialogs speak Portuguese.
+    qputenv("LANG", "C");
+    qputenv("LC_ALL", "C");
+    qputenv("LANGUAGE", "C");
     QApplication aplicacao(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Praxo - Sintegra"));
+    InstalaTraducaoQt();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
