@@ -613,6 +613,57 @@ TEST_F(JanelaTest, BotoesDoAno) {
     EXPECT_TRUE(janela->EdtAno->text().isEmpty());
 }
 
+// The keyboard: the focus shows at start-up on the company; Tab goes from
+// the company straight to "Mensal"; the year's spin button is one Tab stop
+// whose Up and Down keys step the year; Enter in "Ano" runs Processar; Enter
+// on a focused button presses it.
+TEST_F(JanelaTest, Teclado) {
+    Abre();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(janela.get()));
+    auto foco = [] { return QApplication::focusWidget(); };
+    auto tab = [&] { QTest::keyClick(foco(), Qt::Key_Tab); };
+    EXPECT_EQ(foco(), janela->RxDBLkCbEMPRESA);
+    tab();
+    EXPECT_EQ(foco(), janela->RdBtnMensal);
+    Mes(3, "2010");
+    janela->EdtAno->setFocus();
+    tab();
+    EXPECT_EQ(foco(), janela->RxSpinButton1Top);
+    QTest::keyClick(foco(), Qt::Key_Up);
+    EXPECT_EQ(janela->EdtAno->text(), "2011");
+    QTest::keyClick(foco(), Qt::Key_Down);
+    QTest::keyClick(foco(), Qt::Key_Down);
+    EXPECT_EQ(janela->EdtAno->text(), "2009");
+    tab();
+    EXPECT_NE(foco(), janela->RxSpinButton1Bottom);
+    EXPECT_EQ(foco(), janela->BtnPesquisar);
+    janela->EdtAno->setText("2010");
+    janela->EdtAno->setFocus();
+    QTest::keyClick(janela->EdtAno, Qt::Key_Return);
+    EXPECT_TRUE(dm->CDSSaidas.Ativo());
+    EXPECT_NE(janela->LblTotalRegistros->text(), "0");
+    for (auto* botao : {janela->BtnPesquisar, janela->BtnFechar}) {
+        caixas.clear();
+        dm->CDSSaidas.Fecha();
+        botao->setFocus();
+        QTest::keyClick(botao, Qt::Key_Return);
+        if (botao == janela->BtnPesquisar) EXPECT_TRUE(dm->CDSSaidas.Ativo());
+        else EXPECT_EQ(Textos(), std::vector<std::string>{"Deseja realmente sair?"});
+    }
+}
+
+// A database that cannot be opened at start-up is told once, not again by
+// the first activation's version check.
+TEST_F(JanelaTest, BancoAusenteNoInicioUmaSoVez) {
+    banco = std::make_unique<PastaPrograma>(SemVersaoNoBanco);
+    banco->EscreveIni("[EMPRESA]\nDatabase=" + banco->Pasta() + "nao-existe.fdb\n");
+    Abre();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(janela.get()));
+    janela->FormActivate();
+    ASSERT_EQ(caixas.size(), 1u);
+    EXPECT_NE(caixas[0].texto.find("nao-existe.fdb não existe"), std::string::npos) << caixas[0].texto;
+}
+
 // The menu opens the Z-reduction window modally, a new one each time.
 TEST_F(JanelaTest, MenuReducaoZAbreAJanela) {
     Abre();
