@@ -51,9 +51,10 @@ O progresso vai para a saída de erros. Ao terminar, mostra o nome completo do
 arquivo e quantos registros de cada tipo ele tem.
 
 Situação de saída: 0 exportado; 1 erro (empresa desconhecida, período inválido,
-nada a exportar, falha na exportação, destino recusado); 2 argumentos inválidos;
-130, 143 e 129 interrompido por Ctrl-C, SIGTERM ou SIGHUP: nenhum arquivo é
-gravado e um arquivo anterior de mesmo nome fica como estava.
+nada a exportar, falha na exportação, destino recusado ou em gravação por outra
+exportação); 2 argumentos inválidos; 130, 143 e 129 interrompido por Ctrl-C,
+SIGTERM ou SIGHUP: nenhum arquivo é gravado e um arquivo anterior de mesmo nome
+fica como estava.
 )";
 
 std::atomic<int> Sinal{0};

@@ -1,7 +1,6 @@
 #include "FrmPrincipalSintegra.h"
 
 #include "AbreReducaoZ.h"
-#include "Destino.h"
 #include "FormatoBrasileiro.h"
 #include "Mensagens.h"
 #include "ModeloSaidas.h"

@@ -2,7 +2,6 @@
 
 #include "DMNelvora.h"
 #include "Destino.h"
-#include "ErroSistema.h"
 #include "Plataforma.h"
 #include "Sintegra.h"
 #include "ThExporta.h"
