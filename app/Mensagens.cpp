@@ -56,6 +56,9 @@ bool InstalaTraducaoQt() {
         return false;
     }();
     static const bool instalada = carregada && QCoreApplication::installTranslator(&traducao);
+    // A desktop's own file dialogs would speak the desktop's language: Qt's
+    // dialogs, translated above, are used instead.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     return instalada;
 }
 
