@@ -647,8 +647,11 @@ TEST_F(JanelaTest, Teclado) {
         dm->CDSSaidas.Fecha();
         botao->setFocus();
         QTest::keyClick(botao, Qt::Key_Return);
-        if (botao == janela->BtnPesquisar) EXPECT_TRUE(dm->CDSSaidas.Ativo());
-        else EXPECT_EQ(Textos(), std::vector<std::string>{"Deseja realmente sair?"});
+        if (botao == janela->BtnPesquisar) {
+            EXPECT_TRUE(dm->CDSSaidas.Ativo());
+        } else {
+            EXPECT_EQ(Textos(), std::vector<std::string>{"Deseja realmente sair?"});
+        }
     }
 }
 
