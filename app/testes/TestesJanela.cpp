@@ -472,9 +472,10 @@ TEST_F(JanelaTest, NomeDoArquivoDoPeriodoLivre) {
         Clica(janela->BtnPesquisar);
         Clica(janela->BtnExportar);
         ASSERT_TRUE(EsperaFim());
-        EXPECT_NE(Le(pasta / c.arquivo).rfind("10", 0), std::string::npos);
-        if (std::string(c.arquivo) != "SINTEGRA_1_Março_2010.TXT")
+        EXPECT_EQ(Le(pasta / c.arquivo).rfind("10", 0), 0u);
+        if (std::string(c.arquivo) != "SINTEGRA_1_Março_2010.TXT") {
             EXPECT_EQ(Le(pasta / "SINTEGRA_1_Março_2010.TXT"), "anterior");
+        }
     }
     const QString mes = janela->CbxMes->currentText();
     EXPECT_FALSE(fs::exists(pasta / ("SINTEGRA_1_" + mes.toStdString() + "_" + janela->EdtAno->text().toStdString() + ".TXT")));
