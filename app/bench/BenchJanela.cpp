@@ -188,8 +188,9 @@ int main(int argc, char** argv) {
             if (e == etapa) comecou = true;
         };
         QTest::mouseClick(janela.BtnExportar, Qt::LeftButton);
-        QTest::qWaitFor([&] { return comecou.load() || !janela.ExportacaoViva(); }, 24 * 3600 * 1000);
-        if (!janela.ExportacaoViva()) continue;
+        const bool chegou =
+            QTest::qWaitFor([&] { return comecou.load() || !janela.ExportacaoViva(); }, 24 * 3600 * 1000);
+        if (!chegou || !janela.ExportacaoViva()) continue;  // the run ended before the stage
         // Stage 2 opens with the month's item query, some seconds long: the
         // click comes while the engine runs it.
         if (std::string(etapa) == "itens") QTest::qWait(1000);
