@@ -15,7 +15,7 @@ BUILD=${BUILD:-$RAIZ/build}
 
 PACOTES=(g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev
          libgl-dev firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
-         firebird3.0-server libssl-dev locales)
+         firebird3.0-server libssl-dev locales qt6-translations-l10n)
 
 faltando() {
   local falta=()

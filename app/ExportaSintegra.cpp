@@ -1,12 +1,9 @@
 // ExportaSintegra: the export of the main window without a window, for
 // automation and for a first try on a machine without a display.
-#include "DMNelvora.h"
+#include "Datas.h"
 #include "ErroSistema.h"
-#include "Destino.h"
-#include "Plataforma.h"
 #include "Regras.h"
-#include "ThExporta.h"
-#include "Verificacao.h"
+#include "ServicoExportacao.h"
 #include "Versao.h"
 
 #include <chrono>
@@ -22,9 +19,6 @@
 
 namespace {
 
-const char* const Meses[] = {"Janeiro", "Fevereiro", "Março",    "Abril",   "Maio",     "Junho",
-                             "Julho",   "Agosto",    "Setembro", "Outubro", "Novembro", "Dezembro"};
-
 const char* const Ajuda = R"(Uso: ExportaSintegra --empresa N (--mes M --ano AAAA | --inicio DD/MM/AAAA --fim DD/MM/AAAA) [opções]
 
 Exporta os movimentos fiscais de uma empresa para o arquivo do Sintegra, como o
@@ -33,7 +27,8 @@ botão Exportar da janela principal, sem janela.
   --empresa N            código da empresa (CODEMPRESA)
   --mes M --ano AAAA     período mensal: o mês M (1 a 12) do ano AAAA
   --inicio DD/MM/AAAA --fim DD/MM/AAAA
-                         período livre; o nome do arquivo leva o mês e o ano do início
+                         período livre; o nome do arquivo leva o mês quando o período
+                         é exatamente um mês, senão as datas de início e fim
   --itens-cupom          exporta os itens de cupom fiscal (registros 60D, 60I e 60R)
   --paf-ecf              obtém os dados de cupom gerados pelo PAF-ECF
   --inventario [DD/MM/AAAA]
@@ -44,7 +39,8 @@ botão Exportar da janela principal, sem janela.
   --assinar              modo PAF-ECF: dados do PAF-ECF e itens de cupom, e o arquivo
                          é assinado pela biblioteca PraxoLib.dll (registro EAD)
   --saida ARQUIVO        o arquivo a gravar; sem ela, SINTEGRA_<empresa>_<mês>_<ano>.TXT
-                         na pasta do programa
+                         (ou SINTEGRA_<empresa>_<dd-mm-aaaa>_a_<dd-mm-aaaa>.TXT) na
+                         pasta do programa
   --config ARQUIVO       o dbxconnections.ini a ler; sem ela, o da pasta do programa
   --sem-verificacao      não verifica o arquivo gravado (por padrão ele é verificado
                          como o validador do Sintegra faria, e os ERROS e AVISOS
@@ -55,44 +51,41 @@ O progresso vai para a saída de erros. Ao terminar, mostra o nome completo do
 arquivo e quantos registros de cada tipo ele tem.
 
 Situação de saída: 0 exportado; 1 erro (empresa desconhecida, período inválido,
-nada a exportar, falha na exportação, destino recusado); 2 argumentos inválidos;
-130, 143 e 129 interrompido por Ctrl-C, SIGTERM ou SIGHUP: nenhum arquivo é
-gravado e um arquivo anterior de mesmo nome fica como estava.
+nada a exportar, falha na exportação, destino recusado ou em gravação por outra
+exportação); 2 argumentos inválidos; 130, 143 e 129 interrompido por Ctrl-C,
+SIGTERM ou SIGHUP: nenhum arquivo é gravado e um arquivo anterior de mesmo nome
+fica como estava.
 )";
 
-EstadoExportacao Estado;
 std::atomic<int> Sinal{0};
+std::atomic<bool> Interrompido{false};
 int TuboSinal[2] = {-1, -1};
-// The connection the watcher interrupts; the mutex keeps it alive while it does.
-std::mutex TravaConexao;
-TConexaoSQL* ConexaoAtiva = nullptr;
-std::atomic<bool> Terminando{false};
+// The run the watcher stops; the mutex keeps it alive while it does.
+std::mutex TravaServico;
+TServicoExportacao* ServicoAtivo = nullptr;
+bool PedidoInterrupcao = false;
 
 // Ctrl-C, SIGTERM and SIGHUP stop the run at once: it publishes nothing.
 extern "C" void AoInterromper(int sinal) {
     int esperado = 0;
     Sinal.compare_exchange_strong(esperado, sinal);
-    Estado.Interrompe = true;
+    Interrompido = true;
     const char byte = 1;
     [[maybe_unused]] auto n = ::write(TuboSinal[1], &byte, 1);
 }
 
 // Installed before the database is opened, so that no interrupt is lost. A
-// watcher thread stops the statement the engine is running, again and again
-// until the command ends, so that even a long query gives way within a second.
+// watcher thread hands the interrupt to the run, which stops the statement
+// the engine is running, so that even a long query gives way within a second.
 void InstalaInterrupcoes() {
     if (::pipe(TuboSinal) != 0) return;
     std::thread([] {
         char byte;
         while (::read(TuboSinal[0], &byte, 1) < 0 && errno == EINTR) {
         }
-        while (!Terminando) {
-            {
-                std::lock_guard trava(TravaConexao);
-                if (ConexaoAtiva) ConexaoAtiva->Interrompe();
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
+        std::lock_guard trava(TravaServico);
+        PedidoInterrupcao = true;
+        if (ServicoAtivo) ServicoAtivo->Interrompe();
     }).detach();
     struct sigaction acao {};
     acao.sa_handler = AoInterromper;
@@ -119,7 +112,7 @@ void ParaSePedido(const std::string& etapa) {
     static const char* pedido = std::getenv("PRAXO_PARA_EM");
     if (!pedido || etapa != pedido) return;
     ::raise(SIGSTOP);
-    for (int i = 0; i < 1000 && !Estado.Interrompe; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 1000 && !Interrompido; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 class ErroUso : public std::runtime_error {
@@ -160,6 +153,10 @@ public:
     void Erro(const std::string& texto) override {
         LimpaLinha();
         std::cerr << "Erro: " << texto << "\n";
+    }
+    void Aviso(const std::string& texto) override {
+        LimpaLinha();
+        std::cerr << "Aviso: " << texto << "\n";
     }
 
 private:
@@ -256,7 +253,6 @@ int main(int argc, char** argv) {
     // The period, as Processar fixes it.
     auto& o = a.opcoes;
     o.empresa = a.empresa;
-    int mesNome, anoNome;
     if (a.mes >= 0 || a.ano >= 0) {
         if (a.ano <= 0) {
             std::cerr << "Ano informado inválido.\n";
@@ -272,8 +268,6 @@ int main(int argc, char** argv) {
         }
         o.dataInicial = PrimeiroDiaMes(FazData(a.ano, static_cast<unsigned>(a.mes), 1));
         o.dataFinal = UltimoDiaMes(o.dataInicial);
-        mesNome = a.mes;
-        anoNome = a.ano;
     } else {
         if (!a.inicio || !a.fim || *a.inicio > *a.fim) {
             std::cerr << "O período informado é inválido.\n";
@@ -281,98 +275,60 @@ int main(int argc, char** argv) {
         }
         o.dataInicial = *a.inicio;
         o.dataFinal = *a.fim;
-        mesNome = static_cast<int>(static_cast<unsigned>(o.dataInicial.month()));
-        anoNome = static_cast<int>(o.dataInicial.year());
     }
     o.inventario = a.comInventario;
     o.dataInventario = a.inventario.value_or(o.dataFinal);
-    if (o.modoPafEcf) o.pafEcf = o.itensCupom = true;
 
     InstalaInterrupcoes();
-    TFDMExporta dm;
+    PedidoExportacao pedido;
+    pedido.opcoes = o;
+    if (!a.config.empty()) pedido.arquivoConfiguracao = std::filesystem::absolute(a.config).string();
+    // The file: the program's folder and the period's name, unless --saida names one.
+    if (a.saida) pedido.arquivo = std::filesystem::absolute(*a.saida).string();
+    pedido.verifica = a.verifica;
+    ProgressoConsole progresso;
+    TServicoExportacao servico(std::move(pedido), progresso);
     {
-        std::lock_guard trava(TravaConexao);
-        ConexaoAtiva = &dm.SQLConnectionPRAXO;
+        std::lock_guard trava(TravaServico);
+        if (PedidoInterrupcao) TerminaInterrompido();
+        ServicoAtivo = &servico;
     }
-    // Before the data module goes, the watcher lets go of its connection.
+    // Before the run goes, the watcher lets go of it.
     struct Solta {
         ~Solta() {
-            std::lock_guard trava(TravaConexao);
-            ConexaoAtiva = nullptr;
-            Terminando = true;
+            std::lock_guard trava(TravaServico);
+            ServicoAtivo = nullptr;
         }
     } solta;
-    if (!a.config.empty()) dm.DefineArquivoConfiguracao(std::filesystem::absolute(a.config).string());
-
-    // The file: the program's folder and the monthly name, unless --saida names one.
-    std::string pasta = PastaDoExecutavel(), nome;
-    if (a.saida) {
-        const auto caminho = std::filesystem::absolute(*a.saida);
-        pasta = caminho.parent_path().string() + "/";
-        nome = caminho.filename().string();
-    } else {
-        nome = "SINTEGRA_" + std::to_string(o.empresa) + "_" + Meses[mesNome - 1] + "_" +
-               std::to_string(anoNome) + ".TXT";
-    }
-    try {
-        // Nothing is read before the destination and the signer are known to be sound.
-        if (const auto motivo = MotivoDestinoRecusado(dm, pasta + nome); !motivo.empty()) {
-            std::cerr << motivo << "\n";
-            return 1;
-        }
-        if (o.modoPafEcf) dm.Ponte.VerificaGeraEAD();
-        if (!PreparaExportacao(dm, o)) {
-            if (Estado.Interrompe) TerminaInterrompido();
-            std::cerr << dm.MotivoEmpresaAusente(o.empresa) << "\n";
-            return 1;
-        }
-        const auto& saidas = dm.CDSSaidas;
-        if (saidas.Vazio()) {
-            std::cerr << "Não existem informações a serem exportadas para a empresa " << o.empresa
-                      << " no período de " << TextoData(o.dataInicial) << " a " << TextoData(o.dataFinal)
-                      << ".\n";
-            return 1;
-        }
-        if (o.registro88 && dm.CDSContador.Vazio())
-            std::cerr << "Aviso: a empresa " << o.empresa
-                      << " não tem responsável técnico (contador) cadastrado: o registro 88EC sai em branco.\n";
-    } catch (const std::exception& e) {
-        if (Estado.Interrompe) TerminaInterrompido();
-        std::cerr << "Erro: " << e.what() << "\n";
+    if (!servico.Inicia()) {
+        std::cerr << servico.Resultado().mensagem << "\n";
         return 1;
     }
-    if (Estado.Interrompe) TerminaInterrompido();
-
-    sintegra::tSintegra gerador(pasta);
-    if (!gerador.AbreArquivo(nome)) {
-        std::cerr << gerador.MensagemFalhaCriacao() << "\n";
-        return 1;
+    servico.Aguarda();
+    const auto r = servico.Resultado();
+    switch (r.fim) {
+        case FimExportacao::Exportada: break;
+        case FimExportacao::Interrompida:
+        case FimExportacao::Cancelada: TerminaInterrompido();
+        case FimExportacao::Falhou:
+            if (Interrompido) TerminaInterrompido();
+            if (!r.erroInformado) std::cerr << r.mensagem << "\n";
+            return 1;
     }
 
-    ProgressoConsole progresso;
-    ThExporta exportacao(dm, gerador, o, Estado, progresso);
-    const bool exportado = exportacao.Executa();
-    Terminando = true;
-    if (!exportado) {
-        if (Estado.Interrompe) TerminaInterrompido();
-        return 1;
-    }
-
-    const int outros = gerador.Qtd50() + gerador.Qtd54() + gerador.Qtd60() + gerador.Qtd61() +
-                       gerador.Qtd74() + gerador.Qtd75() + gerador.Qtd88();
-    std::cout << gerador.NomeArquivoCompleto() << "\n";
+    const auto& c = r.contagem;
+    std::cout << r.arquivo << "\n";
     const std::pair<const char*, int> contagem[] = {
-        {"10", 1}, {"11", 1}, {"50", gerador.Qtd50()}, {"54", gerador.Qtd54()}, {"60", gerador.Qtd60()},
-        {"61", gerador.Qtd61()}, {"74", gerador.Qtd74()}, {"75", gerador.Qtd75()}, {"88", gerador.Qtd88()},
-        {"90", gerador.QtdTotal() - outros}};
+        {"10", 1}, {"11", 1}, {"50", c.r50}, {"54", c.r54}, {"60", c.r60},
+        {"61", c.r61}, {"74", c.r74}, {"75", c.r75}, {"88", c.r88}, {"90", c.r90}};
     for (const auto& [tipo, quantidade] : contagem)
         if (quantidade > 0) std::cout << "  registros " << tipo << ": " << quantidade << "\n";
-    std::cout << "  total de linhas: " << gerador.QtdTotal() + 2 << "\n";
-    if (a.verifica) std::cout << verificacao::VerificaArquivoExportado(gerador.NomeArquivoCompleto()).Texto;
+    std::cout << "  total de linhas: " << c.linhas << "\n";
+    if (r.verificado) std::cout << r.textoVerificacao;
     std::cout.flush();
     if (!std::cout || std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::cerr << "Não foi possível escrever na saída padrão: " << DescricaoErroSistema(errno)
-                  << ". O arquivo foi gravado em " << gerador.NomeArquivoCompleto() << ".\n";
+                  << ". O arquivo foi gravado em " << r.arquivo << ".\n";
         return 1;
     }
     return 0;

@@ -1,12 +1,12 @@
 #include "FrmPrincipalSintegra.h"
 
 #include "AbreReducaoZ.h"
-#include "Destino.h"
 #include "FormatoBrasileiro.h"
 #include "Mensagens.h"
 #include "ModeloSaidas.h"
 #include "Plataforma.h"
 #include "ProgressoJanela.h"
+#include "ServicoExportacao.h"
 #include "ThExporta.h"
 #include "VerificaArquivo.h"
 #include "Verificacao.h"
@@ -35,26 +35,26 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QTableView>
-#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QKeyEvent>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include <filesystem>
 
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 namespace {
 
-const char* const Meses[] = {"Janeiro", "Fevereiro", "Março",    "Abril",   "Maio",     "Junho",
-                             "Julho",   "Agosto",    "Setembro", "Outubro", "Novembro", "Dezembro"};
-
-// Refusals while the run's thread lives after a Cancelar: the run is still
-// finishing what it wrote.
+// Refusals while the run's thread lives after a Cancelar: the run is
+// letting go of what it holds.
 const char* const TextoCancelando = "  Aguarde, a exportação está sendo cancelada...";
+// The labels from Cancelar until the run has ended.
+const char* const EtapaCancelando = "Cancelando a exportação";
+const char* const DescricaoCancelando = "Aguarde, a exportação está sendo cancelada...";
+// The status bar while the end of a run waits for this window.
+const char* const TextoFimPendente =
+    "  A exportação terminou: o resultado é mostrado quando esta janela for ativada.";
 
 QString Q(const char* texto) { return QString::fromUtf8(texto); }
 
@@ -111,6 +111,7 @@ void TFrmPrincipalSintegra::MontaControles() {
         b = new QPushButton(style()->standardIcon(icone), Q(texto));
         b->setObjectName(nome);
         b->setMinimumHeight(32);
+        b->setAutoDefault(true);  // Enter presses the focused button
         barra->addWidget(b);
     };
     botao(BtnExportar, "BtnExportar", "&Exportar", QStyle::SP_DialogSaveButton);
@@ -144,7 +145,7 @@ void TFrmPrincipalSintegra::MontaControles() {
 
     RdGrpTipoPeriodo = new QGroupBox;
     RdGrpTipoPeriodo->setObjectName("RdGrpTipoPeriodo");
-    RdGrpTipoPeriodo->setFocusPolicy(Qt::StrongFocus);
+    // The group itself takes no focus: its radio buttons do.
     auto* tipos = new QVBoxLayout(RdGrpTipoPeriodo);
     RdBtnMensal = new QRadioButton(Q("Mensal"));
     RdBtnMensal->setObjectName("RdBtnMensal");
@@ -164,7 +165,7 @@ void TFrmPrincipalSintegra::MontaControles() {
     mes->addWidget(new QLabel(Q("Ano")), 0, 1);
     CbxMes = new QComboBox;
     CbxMes->setObjectName("CbxMes");
-    for (const char* m : Meses) CbxMes->addItem(Q(m));
+    for (int m = 1; m <= 12; ++m) CbxMes->addItem(Q(NomeMes(m)));
     mes->addWidget(CbxMes, 1, 0);
     auto* ano = new QHBoxLayout;
     ano->setSpacing(0);
@@ -184,6 +185,11 @@ void TFrmPrincipalSintegra::MontaControles() {
     RxSpinButton1Bottom->setObjectName("RxSpinButton1Bottom");
     RxSpinButton1Bottom->setArrowType(Qt::DownArrow);
     RxSpinButton1Bottom->setFixedSize(18, 13);
+    // One Tab stop for the spin button: its upper half, whose Up and Down
+    // keys step the year either way.
+    RxSpinButton1Top->setFocusPolicy(Qt::TabFocus);
+    RxSpinButton1Bottom->setFocusPolicy(Qt::NoFocus);
+    RxSpinButton1Top->installEventFilter(this);
     spin->addWidget(RxSpinButton1Top);
     spin->addWidget(RxSpinButton1Bottom);
     ano->addLayout(spin);
@@ -215,6 +221,7 @@ void TFrmPrincipalSintegra::MontaControles() {
     BtnPesquisar = new QPushButton(style()->standardIcon(QStyle::SP_BrowserReload), Q("   &Processar"));
     BtnPesquisar->setObjectName("BtnPesquisar");
     BtnPesquisar->setMinimumHeight(34);
+    BtnPesquisar->setAutoDefault(true);
     selecao->addWidget(BtnPesquisar, 0, Qt::AlignVCenter);
     coluna->addLayout(selecao);
 
@@ -279,6 +286,9 @@ void TFrmPrincipalSintegra::MontaControles() {
     auto* status = new QVBoxLayout(RdGpStatus);
     LblEtapas = new QLabel(Q("Etapa : 0 / 8"));
     LblEtapas->setObjectName("LblEtapas");
+    LblTempoEtapa = new QLabel;
+    LblTempoEtapa->setObjectName("LblTempoEtapa");
+    LblTempoEtapa->hide();
     LblDescricao = new QLabel;
     LblDescricao->setObjectName("LblDescricao");
     LblDescricao->setMinimumWidth(420);
@@ -291,7 +301,11 @@ void TFrmPrincipalSintegra::MontaControles() {
         p->setValue(0);
         p->setTextVisible(false);
     }
-    status->addWidget(LblEtapas);
+    auto* etapas = new QHBoxLayout;
+    etapas->addWidget(LblEtapas);
+    etapas->addStretch();
+    etapas->addWidget(LblTempoEtapa);
+    status->addLayout(etapas);
     status->addWidget(LblDescricao);
     status->addWidget(PgrStatus);
     status->addWidget(PgrItens);
@@ -306,6 +320,9 @@ void TFrmPrincipalSintegra::MontaControles() {
     temporizadorProgresso_ = new QTimer(this);
     temporizadorProgresso_->setSingleShot(true);
     connect(temporizadorProgresso_, &QTimer::timeout, this, [this] { AplicaProgresso(); });
+    temporizadorTempo_ = new QTimer(this);
+    temporizadorTempo_->setInterval(500);
+    connect(temporizadorTempo_, &QTimer::timeout, this, [this] { AtualizaTempoEtapa(); });
 
     // Handlers; an error they let out goes to the general error handler.
     auto liga = [this](auto* emissor, auto sinal, void (TFrmPrincipalSintegra::*tratador)()) {
@@ -322,6 +339,8 @@ void TFrmPrincipalSintegra::MontaControles() {
     liga(InformarReduoZECF1, &QAction::triggered, &TFrmPrincipalSintegra::InformarReduoZECF1Click);
     liga(Atualizaresteprograma1, &QAction::triggered, &TFrmPrincipalSintegra::Atualizaresteprograma1Click);
     liga(VerificarArquivoSintegra1, &QAction::triggered, &TFrmPrincipalSintegra::VerificarArquivoSintegra1Click);
+    // Enter in the year runs Processar.
+    connect(EdtAno, &QLineEdit::returnPressed, this, [this] { Protegido([this] { BtnPesquisarClick(); }); });
     connect(EdtAno, &QLineEdit::editingFinished, this, [this] {
         // The edit's limits, as a typed year leaves it.
         if (EdtAno->text().isEmpty()) return;
@@ -358,15 +377,37 @@ void TFrmPrincipalSintegra::showEvent(QShowEvent* evento) {
     if (mostrado_) return;
     mostrado_ = true;
     if (const QScreen* tela = screen()) move(tela->availableGeometry().center() - rect().center());
-    Protegido([this] { FormShow(); });
+    try {
+        FormShow();
+    } catch (const std::exception& e) {
+        erroInicio_ = e.what();
+        MostraErroGeral(this, e.what());
+    }
+    // The focus starts where the user starts, and shows.
+    RxDBLkCbEMPRESA->setFocus(Qt::TabFocusReason);
     // The first activation follows the show.
     if (isActiveWindow()) Protegido([this] { FormActivate(); });
 }
 
 bool TFrmPrincipalSintegra::event(QEvent* evento) {
     const bool r = QMainWindow::event(evento);
-    if (evento->type() == QEvent::WindowActivate && mostrado_) Protegido([this] { FormActivate(); });
+    if (evento->type() == QEvent::WindowActivate && mostrado_) {
+        Protegido([this] { FormActivate(); });
+        // What the end of a run left for this window, once the activation is over.
+        if (!pendentes_.empty()) QTimer::singleShot(0, this, [this] { MostraPendentes(); });
+    }
     return r;
+}
+
+bool TFrmPrincipalSintegra::eventFilter(QObject* objeto, QEvent* evento) {
+    if (objeto == RxSpinButton1Top && evento->type() == QEvent::KeyPress) {
+        const int tecla = static_cast<QKeyEvent*>(evento)->key();
+        if (tecla == Qt::Key_Up || tecla == Qt::Key_Down) {
+            Protegido([this, tecla] { tecla == Qt::Key_Up ? RxSpinButton1TopClick() : RxSpinButton1BottomClick(); });
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(objeto, evento);
 }
 
 void TFrmPrincipalSintegra::closeEvent(QCloseEvent* evento) {
@@ -424,9 +465,12 @@ void TFrmPrincipalSintegra::FormActivate() {
             close();
     } catch (const std::exception& e) {
         // The check runs at every activation; its error is told once, or
-        // closing the box would reactivate the window into the same box.
+        // closing the box would reactivate the window into the same box; and
+        // not at all when it is the start-up's error (a database that
+        // cannot be opened), already told.
         if (erroVerificacaoMostrado_) return;
         erroVerificacaoMostrado_ = true;
+        if (e.what() == erroInicio_) return;
         MostraErroGeral(this, e.what());
     }
 }
@@ -435,17 +479,23 @@ bool TFrmPrincipalSintegra::FormCloseQuery() { return !Estado.Exportando && !Exp
 
 void TFrmPrincipalSintegra::PedeTermino() {
     terminando_ = true;
-    if (ExportacaoViva()) {
+    if (servico_) {
         Estado.Exportando = false;
         Estado.CancelaExportacao = true;
+        servico_->Cancela();
     }
     QCoreApplication::quit();
 }
 
 void TFrmPrincipalSintegra::BtnCancelarClick() {
+    if (!servico_) return;
     Estado.Exportando = false;
     Estado.CancelaExportacao = true;
-    if (ExportacaoViva()) StStatus->showMessage(Q(TextoCancelando));
+    servico_->Cancela();
+    StStatus->showMessage(Q(TextoCancelando));
+    // The stage being abandoned is no longer named.
+    LblEtapas->setText(Q(EtapaCancelando));
+    LblDescricao->setText(Q(DescricaoCancelando));
 }
 
 bool TFrmPrincipalSintegra::RecusaDuranteExportacao(const char* texto) {
@@ -546,10 +596,8 @@ void TFrmPrincipalSintegra::BtnPesquisarClick() {
     if (!existe) throw std::runtime_error("A empresa " + std::to_string(empresa) + " não existe no banco de dados.");
     LblTotalRegistros->setText(QString::number(dm_->CDSSaidas.QuantidadeRegistros()));
     LblTotalRegistros->repaint();
-    // What Exportar hands to the run, and the names its file takes.
+    // What Exportar hands to the run.
     empresaProcessada_ = empresa;
-    mesProcessado_ = CbxMes->currentText();
-    anoProcessado_ = EdtAno->text();
 }
 
 void TFrmPrincipalSintegra::BtnExportarClick() {
@@ -565,29 +613,9 @@ void TFrmPrincipalSintegra::BtnExportarClick() {
         if (radio->isVisible() && radio->isEnabled()) radio->setFocus();
         return;
     }
-    auto gerador = std::make_unique<sintegra::tSintegra>(pastaPrograma_);
-    const std::string nome = ModoPafEcf ? ArquivoPafEcf
-                                        : "SINTEGRA_" + std::to_string(empresaProcessada_) + "_" +
-                                              mesProcessado_.toStdString() + "_" + anoProcessado_.toStdString() +
-                                              ".TXT";
-    // Never onto the database, the configuration, a folder or a device.
-    if (!nome.empty()) {
-        if (const auto motivo = MotivoDestinoRecusado(*dm_, pastaPrograma_ + nome); !motivo.empty()) {
-            MostraMensagem(this, "PRAXO", motivo, IconeMensagem::Informacao);
-            return;
-        }
-    }
-    // No run starts on a file that cannot be created; a name that is a folder
-    // (an empty PAF-ECF name) would only fail when the finished file takes it.
-    if (!gerador->AbreArquivo(nome) || std::filesystem::is_directory(gerador->NomeArquivoCompleto())) {
-        gerador->AbandonaArquivo();
-        MostraMensagem(this, "PRAXO", gerador->MensagemFalhaCriacao(), IconeMensagem::Informacao);
-        return;
-    }
-    GeradorSintegra = std::move(gerador);
-
     // The run's own copy of what was chosen; it reads nothing of the window.
-    OpcoesExportacao o;
+    PedidoExportacao pedido;
+    auto& o = pedido.opcoes;
     o.empresa = empresaProcessada_;
     o.dataInicial = DataInicialPeriodo;
     o.dataFinal = DataFinalPeriodo;
@@ -598,61 +626,81 @@ void TFrmPrincipalSintegra::BtnExportarClick() {
     o.registro88 = ChkBxReg88->isChecked();
     o.novoContador = ChkBxNovoContador->isChecked();
     o.modoPafEcf = ModoPafEcf;
+    pedido.pastaPrograma = pastaPrograma_;
+    pedido.arquivoConfiguracao = dm_->ArquivoConfiguracao();
+    if (ModoPafEcf) pedido.arquivo = ArquivoPafEcf;
+    pedido.achadosVerificacao = 0;  // the count is enough: the dialog shows the findings
 
-    progresso_ = new TProgressoJanela;
+    auto progresso = std::make_unique<TProgressoJanela>();
+    auto servico = std::make_unique<TServicoExportacao>(std::move(pedido), *progresso);
+    servico->AntesDaExportacao = AntesDaExportacao;
+    servico->AntesDaEtapa = AntesDaEtapa;
+    QPointer<TFrmPrincipalSintegra> janela(this);
+    // Never onto the database, the configuration, a folder or a device, nor
+    // onto a file another run is writing; no run starts on a file that
+    // cannot be created.
+    if (!servico->Inicia([janela](const ResultadoExportacao&) {
+            if (janela) QMetaObject::invokeMethod(janela, [janela] { if (janela) janela->FimDaExportacao(); },
+                                                  Qt::QueuedConnection);
+        })) {
+        MostraMensagem(this, "PRAXO", servico->Resultado().mensagem, IconeMensagem::Informacao);
+        return;
+    }
+    progresso_ = progresso.release();
     connect(progresso_, &TProgressoJanela::Mudou, this, [this] { ProgressoMudou(); }, Qt::QueuedConnection);
     connect(progresso_, &TProgressoJanela::PedeMensagemFinal, this, [this](const QString& texto) {
         AplicaProgresso(true);  // the run waits for this box: it holds nothing
-        MostraMensagem(this, "PRAXO", texto.toStdString(), IconeMensagem::Informacao);
-        if (progresso_) progresso_->MensagemVista();
+        MostraQuandoAtiva([this, texto] {
+            MostraMensagem(this, "PRAXO", texto.toStdString(), IconeMensagem::Informacao);
+            if (progresso_) progresso_->MensagemVista();
+        });
     }, Qt::QueuedConnection);
     connect(progresso_, &TProgressoJanela::PedeErro, this, [this](const QString& texto) {
         AplicaProgresso(true);
-        MostraMensagem(this, "PRAXO", texto.toStdString(), IconeMensagem::Erro);
+        MostraQuandoAtiva([this, texto] { MostraMensagem(this, "PRAXO", texto.toStdString(), IconeMensagem::Erro); });
     }, Qt::QueuedConnection);
-
-    // The run opens its own attachment to the database: nothing the window
-    // does meanwhile can move a cursor it reads.
-    const std::string pasta = pastaPrograma_, configuracao = dm_->ArquivoConfiguracao();
-    auto* gravador = GeradorSintegra.get();
-    errosVerificacao_ = 0;
-    arquivoExportado_.clear();
-    auto* errosVerificacao = &errosVerificacao_;
-    auto* arquivoExportado = &arquivoExportado_;
-    auto* estado = &Estado;
-    auto* progresso = progresso_;
-    auto antes = AntesDaExportacao;
+    servico_ = std::move(servico);
     Estado.CancelaExportacao = false;
     Estado.Exportando = true;
-    linhaExportacao_ = QThread::create([=] {
-        // The lowest priority above idle, so that the window stays responsive.
-        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 19);
-        if (antes) antes();
-        try {
-            TFDMExporta dm(pasta);
-            dm.DefineArquivoConfiguracao(configuracao);
-            if (!PreparaExportacao(dm, o)) throw std::runtime_error(dm.MotivoEmpresaAusente(o.empresa));
-            ThExporta run(dm, *gravador, o, *estado, *progresso);
-            if (run.Executa() && !run.Cancelada()) {
-                // The file checked as the authority's validator would, here
-                // off the window's thread.
-                *arquivoExportado = gravador->NomeArquivoCompleto();
-                *errosVerificacao = verificacao::VerificaArquivoExportado(*arquivoExportado, 0).Erros;
-            }
-        } catch (const std::exception& e) {
-            gravador->AbandonaArquivo();
-            estado->Exportando = false;
-            estado->CancelaExportacao = false;
-            progresso->TotalRegistros("0");
-            progresso->Descricao("A exportação falhou.");
-            progresso->Erro(e.what());
-        }
-    });
-    linhaExportacao_->setObjectName("ThExporta");
-    connect(linhaExportacao_, &QThread::finished, this, [this] { FimDaExportacao(); }, Qt::QueuedConnection);
     StStatus->clearMessage();
     ultimaPintura_.invalidate();
-    linhaExportacao_->start();
+    relogioEtapa_.start();
+    esperandoBanco_ = false;
+    ultimaEtapa_ = LblEtapas->text();
+}
+
+bool TFrmPrincipalSintegra::OutraJanelaAtiva() const {
+    const QWidget* ativa = QApplication::activeWindow();
+    return ativa && ativa != this;
+}
+
+void TFrmPrincipalSintegra::MostraQuandoAtiva(std::function<void()> mostra) {
+    if (!OutraJanelaAtiva() && pendentes_.empty()) {
+        mostra();
+        return;
+    }
+    pendentes_.push_back(std::move(mostra));
+    StStatus->showMessage(Q(TextoFimPendente));
+}
+
+void TFrmPrincipalSintegra::MostraPendentes() {
+    if (OutraJanelaAtiva()) return;
+    auto pendentes = std::move(pendentes_);
+    pendentes_.clear();
+    if (StStatus->currentMessage() == Q(TextoFimPendente)) StStatus->clearMessage();
+    for (auto& mostra : pendentes) Protegido(mostra);
+}
+
+void TFrmPrincipalSintegra::AtualizaTempoEtapa() {
+    if (!esperandoBanco_ || !relogioEtapa_.isValid()) {
+        LblTempoEtapa->hide();
+        temporizadorTempo_->stop();
+        return;
+    }
+    const qint64 segundos = relogioEtapa_.elapsed() / 1000;
+    LblTempoEtapa->setText(Q("Tempo da etapa: ") + QString::number(segundos / 60) + ":" +
+                           QString::number(segundos % 60).rightJustified(2, '0'));
+    LblTempoEtapa->show();
 }
 
 void TFrmPrincipalSintegra::ProgressoMudou() {
@@ -674,14 +722,33 @@ void TFrmPrincipalSintegra::AplicaProgresso(bool final) {
     }
     ultimaPintura_.start();
     const QuadroProgresso& q = *quadro;
-    if (q.temEtapa) LblEtapas->setText(q.etapa);
-    if (q.temDescricao) LblDescricao->setText(q.descricao);
+    // After Cancelar the labels say so until the run has ended.
+    const bool cancelando = Estado.CancelaExportacao && servico_;
+    if (q.temEtapa) {
+        relogioEtapa_.start();
+        ultimaEtapa_ = q.etapa;
+        if (!cancelando) LblEtapas->setText(q.etapa);
+    }
+    if (q.temDescricao && !cancelando) LblDescricao->setText(q.descricao);
     if (q.temTotal) LblTotalRegistros->setText(q.totalRegistros);
     // A bar with no maximum would animate as busy; it stays still instead.
     if (q.maximoStatus >= 0) PgrStatus->setRange(0, std::max(1, q.maximoStatus));
     if (q.posicaoStatus >= 0) PgrStatus->setValue(std::min(q.posicaoStatus, PgrStatus->maximum()));
     if (q.maximoItens >= 0) PgrItens->setRange(0, std::max(1, q.maximoItens));
     if (q.posicaoItens >= 0) PgrItens->setValue(std::min(q.posicaoItens, PgrItens->maximum()));
+    // A query with no rows yet: the bar moves as busy and the stage's time shows.
+    if (q.esperando == 1 && !esperandoBanco_) {
+        esperandoBanco_ = true;
+        PgrStatus->setRange(0, 0);
+        AtualizaTempoEtapa();
+        temporizadorTempo_->start();
+    } else if (q.esperando == 0 && esperandoBanco_) {
+        esperandoBanco_ = false;
+        if (PgrStatus->maximum() == 0) PgrStatus->setRange(0, 1);
+        PgrStatus->setValue(0);
+        AtualizaTempoEtapa();
+    }
+    if (q.maximoStatus >= 0 && esperandoBanco_) PgrStatus->setRange(0, 0);
     if (q.cursorEspera == 1 && !QApplication::overrideCursor())
         QApplication::setOverrideCursor(Qt::WaitCursor);
     if (q.cursorEspera == 0)
@@ -689,14 +756,26 @@ void TFrmPrincipalSintegra::AplicaProgresso(bool final) {
 }
 
 void TFrmPrincipalSintegra::FimDaExportacao() {
-    if (!linhaExportacao_) return;
-    linhaExportacao_->wait();
-    delete linhaExportacao_;
-    linhaExportacao_ = nullptr;
+    if (!servico_) return;
+    servico_->Aguarda();
+    const ResultadoExportacao r = servico_->Resultado();
+    servico_.reset();
     AplicaProgresso(true);
     progresso_->deleteLater();
     progresso_ = nullptr;
     while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+    esperandoBanco_ = false;
+    AtualizaTempoEtapa();
+    if (PgrStatus->maximum() == 0) PgrStatus->setRange(0, 1);
+    if (Estado.CancelaExportacao) {
+        // The labels Cancelar froze tell how the run ended after all.
+        LblEtapas->setText(ultimaEtapa_);
+        LblDescricao->setText(r.fim == FimExportacao::Exportada ? Q("Arquivo SINTEGRA.TXT foi exportado com sucesso.")
+                              : r.fim == FimExportacao::Cancelada ? Q(TextoExportacaoCancelada)
+                                                                  : Q("A exportação falhou."));
+    }
+    Estado.Exportando = false;
+    Estado.CancelaExportacao = false;
     // The preview stays empty until the next Processar.
     if (dm_) {
         modeloSaidas_->AntesDeMudar();
@@ -704,19 +783,23 @@ void TFrmPrincipalSintegra::FimDaExportacao() {
         dm_->CDSItens.Fecha();
         modeloSaidas_->DepoisDeMudar();
     }
-    StStatus->clearMessage();
+    // The refusals of the run's time go with it.
+    if (StStatus->currentMessage() != Q(TextoFimPendente)) StStatus->clearMessage();
+    // A failure the run did not report itself, in a box.
+    if (r.fim == FimExportacao::Falhou && !r.erroInformado)
+        MostraQuandoAtiva([this, texto = r.mensagem] { MostraMensagem(this, "PRAXO", texto, IconeMensagem::Erro); });
     // A file the validator would reject: its findings after the success message.
-    if (errosVerificacao_ > 0) Protegido([this] { MostraVerificacao(this, arquivoExportado_); });
+    if (r.fim == FimExportacao::Exportada && r.errosVerificacao > 0)
+        MostraQuandoAtiva([this, arquivo = r.arquivo] { MostraVerificacao(this, arquivo); });
     emit ExportacaoTerminada();
 }
 
 void TFrmPrincipalSintegra::AguardaExportacao() {
-    if (!linhaExportacao_) return;
-    Estado.CancelaExportacao = true;
+    if (!servico_) return;
+    servico_->Cancela();
     if (progresso_) progresso_->Encerra();
-    linhaExportacao_->wait();
-    delete linhaExportacao_;
-    linhaExportacao_ = nullptr;
+    servico_->Aguarda();
+    servico_.reset();
     delete progresso_;
     progresso_ = nullptr;
 }

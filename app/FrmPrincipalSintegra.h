@@ -6,7 +6,7 @@
 
 #include "DMNelvora.h"
 #include "Exportacao.h"
-#include "Sintegra.h"
+#include "ServicoExportacao.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>
@@ -29,7 +29,6 @@ class QRadioButton;
 class QStackedWidget;
 class QStatusBar;
 class QTableView;
-class QThread;
 class QTimer;
 class QToolButton;
 class QWidget;
@@ -50,7 +49,7 @@ public:
     void DefineModulo(TFDMExporta* modulo);
     // Waits until a run's thread has ended (the program's last step).
     void AguardaExportacao();
-    bool ExportacaoViva() const { return linhaExportacao_ != nullptr; }
+    bool ExportacaoViva() const { return servico_ != nullptr; }
     // The program is to end (the version check asked for it): once the event
     // loop returns, after any run's thread has ended.
     void PedeTermino();
@@ -70,17 +69,19 @@ public:
     void VerificarArquivoSintegra1Click();
     void Atualizaresteprograma1Click() {}
 
-    // Members shared with the run.
-    EstadoExportacao Estado;  // Exportando, CancelaExportacao, QtdEntradas, QtdSaidas
+    // The window's side of the run: Exportando while a run is going, and
+    // CancelaExportacao after Cancelar until it has ended.
+    EstadoExportacao Estado;
     bool ModoPafEcf = false;
     std::string ArquivoPafEcf;
-    std::unique_ptr<sintegra::tSintegra> GeradorSintegra;
     Data DataInicialPeriodo{}, DataFinalPeriodo{};
     std::string VersaoBuild;
 
-    // Runs on the export thread just before the run starts; tests hold the
-    // thread here to look at the window while a run is surely alive.
+    // Run on the export thread just before the run reads, and before each of
+    // its stages; tests hold the thread here to look at the window while a run
+    // is surely alive.
     std::function<void()> AntesDaExportacao;
+    std::function<void(const std::string& etapa, TFDMExporta& dm)> AntesDaEtapa;
 
     // Controls.
     QLabel* RxLabel1;
@@ -110,6 +111,7 @@ public:
     QGroupBox* RdGpStatus;
     QLabel* LblDescricao;
     QLabel* LblEtapas;
+    QLabel* LblTempoEtapa;  // the stage's elapsed time while the database works
     QProgressBar* PgrStatus;
     QProgressBar* PgrItens;
     QLabel* PnlStatus;
@@ -128,6 +130,7 @@ signals:
 protected:
     void showEvent(QShowEvent* evento) override;
     bool event(QEvent* evento) override;
+    bool eventFilter(QObject* objeto, QEvent* evento) override;
     void closeEvent(QCloseEvent* evento) override;
 
 private:
@@ -144,6 +147,12 @@ private:
     void AplicaProgresso(bool final = false);
     void ProgressoMudou();
     void FimDaExportacao();
+    // The end of a run belongs to this window: while another window of the
+    // program is active, what it shows waits until this one is active again.
+    bool OutraJanelaAtiva() const;
+    void MostraQuandoAtiva(std::function<void()> mostra);
+    void MostraPendentes();
+    void AtualizaTempoEtapa();
 
     std::string pastaPrograma_;
     QStringList argumentos_;
@@ -157,16 +166,20 @@ private:
 
     // What Processar chose, handed over to the run by Exportar.
     int empresaProcessada_ = 0;
-    QString mesProcessado_, anoProcessado_;
+    // The start-up's error, not told again by the first activation.
+    std::string erroInicio_;
 
-    QThread* linhaExportacao_ = nullptr;
-    // The check of the run's file, made on the run's thread after a complete
-    // run: its count of ERRO (read once the thread has ended).
-    std::uint64_t errosVerificacao_ = 0;
-    std::string arquivoExportado_;
+    std::unique_ptr<TServicoExportacao> servico_;
     TProgressoJanela* progresso_ = nullptr;
     QTimer* temporizadorProgresso_;
     QElapsedTimer ultimaPintura_;
+    // The stage's clock, and whether the run waits for the database.
+    QElapsedTimer relogioEtapa_;
+    bool esperandoBanco_ = false;
+    QString ultimaEtapa_;
+    QTimer* temporizadorTempo_;
+    // What waits for this window to be active.
+    std::vector<std::function<void()>> pendentes_;
 };
 
 class TPlataforma;

@@ -68,6 +68,7 @@ int main(int argc, char** argv) {
     DesviaSinais();  // before any other thread exists
     TAplicacao aplicacao(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Praxo - Sintegra"));
+    InstalaTraducaoQt();
     QStringList argumentos = QApplication::arguments();
     argumentos.removeFirst();
 

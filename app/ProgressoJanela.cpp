@@ -48,6 +48,10 @@ void TProgressoJanela::CursorEspera(bool espera) {
     Altera([&](QuadroProgresso& q) { q.cursorEspera = espera ? 1 : 0; });
 }
 
+void TProgressoJanela::Espera(bool esperando) {
+    Altera([&](QuadroProgresso& q) { q.esperando = esperando ? 1 : 0; });
+}
+
 std::optional<QuadroProgresso> TProgressoJanela::Retira(bool esperando) {
     // The run's thread runs at the lowest priority: on a busy machine it may
     // hold the lock while it waits for a processor, and the window must not

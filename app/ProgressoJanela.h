@@ -20,6 +20,7 @@ struct QuadroProgresso {
     bool temEtapa = false, temDescricao = false, temTotal = false;
     int maximoStatus = -1, posicaoStatus = -1, maximoItens = -1, posicaoItens = -1;
     int cursorEspera = -1;  // -1: unchanged, 0 or 1
+    int esperando = -1;     // the run waits for the database: -1 unchanged, 0 or 1
 };
 
 class TProgressoJanela : public QObject, public TProgressoExportacao {
@@ -38,6 +39,7 @@ public:
     void CursorEspera(bool espera) override;
     void MensagemFinal(const std::string& texto) override;
     void Erro(const std::string& texto) override;
+    void Espera(bool esperando) override;
 
     // On the window's side: what changed since the last call; nothing when the
     // run holds the snapshot at this moment, unless `esperando`.

@@ -131,7 +131,7 @@ fb::Transacao& TConexaoSQL::TransacaoLeitura() {
     fb::Conexao& c = Conexao();
     if (!leitura_ || geracaoLeitura_ != c.Geracao()) {
         leitura_.reset();
-        leitura_ = std::make_unique<fb::Transacao>(c, true);
+        leitura_ = std::make_unique<fb::Transacao>(c, true, leituraInstantanea_);
         geracaoLeitura_ = c.Geracao();
     }
     return *leitura_;

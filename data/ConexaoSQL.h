@@ -50,11 +50,16 @@ public:
     // and sees every commit. Discarded after a failed read.
     fb::Transacao& TransacaoLeitura();
     void DescartaTransacaoLeitura();
+    // The reads see one picture of the database, taken by the first read
+    // (a read-only snapshot transaction) instead of every commit: an export
+    // run's file describes the database at one moment, while others store.
+    void DefineLeituraInstantanea(bool instantanea) { leituraInstantanea_ = instantanea; }
 
 private:
     fb::Conexao conexao_;
     std::atomic<fb::Conexao*> anexoAtivo_{nullptr};
     std::unique_ptr<fb::Transacao> leitura_;
     std::uint64_t geracaoLeitura_ = 0;
+    bool leituraInstantanea_ = false;
     std::recursive_mutex trava_;
 };

@@ -680,12 +680,16 @@ void Conexao::Executa(const std::string& sql) {
 
 // ---------------------------------------------------------------- Transacao
 
-Transacao::Transacao(Conexao& conexao, bool somenteLeitura) {
+Transacao::Transacao(Conexao& conexao, bool somenteLeitura, bool instantanea) {
     if (!conexao.Aberta()) throw ErroBanco("a conexão com o banco de dados não está aberta");
     transacao_ = Posse<ITransaction>(Chama([&](ThrowStatusWrapper* st) {
         Construtor b{Util()->getXpbBuilder(st, IXpbBuilder::TPB, nullptr, 0)};
-        b.xpb->insertTag(st, isc_tpb_read_committed);
-        b.xpb->insertTag(st, isc_tpb_rec_version);
+        if (instantanea) {
+            b.xpb->insertTag(st, isc_tpb_concurrency);
+        } else {
+            b.xpb->insertTag(st, isc_tpb_read_committed);
+            b.xpb->insertTag(st, isc_tpb_rec_version);
+        }
         b.xpb->insertTag(st, somenteLeitura ? isc_tpb_read : isc_tpb_write);
         b.xpb->insertTag(st, isc_tpb_wait);
         return conexao.Anexo()->startTransaction(st, b.xpb->getBufferLength(st),

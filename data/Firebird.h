@@ -200,8 +200,9 @@ private:
 
 class Transacao {
 public:
-    // Read-committed (record version, wait); read-only when `somenteLeitura`.
-    Transacao(Conexao& conexao, bool somenteLeitura = false);
+    // Read-committed (record version, wait); read-only when `somenteLeitura`;
+    // a snapshot of the database at its start instead when `instantanea`.
+    Transacao(Conexao& conexao, bool somenteLeitura = false, bool instantanea = false);
     ~Transacao();  // rolls back what was not committed
     Transacao(const Transacao&) = delete;
     Transacao& operator=(const Transacao&) = delete;

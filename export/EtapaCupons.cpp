@@ -46,7 +46,7 @@ void AbreReducoes(ContextoExportacao& c, TConjuntoDados& reducoes) {
     reducoes.Parametro("EMPRESA", c.CodigoEmpresa());
     reducoes.Parametro("DATAINICIO", c.opcoes.dataInicial);
     reducoes.Parametro("DATAFIM", c.opcoes.dataFinal);
-    reducoes.Abre();
+    AbreAguardando(c, reducoes);
     c.progresso.MaximoStatus(reducoes.QuantidadeRegistros());
 }
 

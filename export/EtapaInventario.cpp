@@ -18,7 +18,7 @@ void EtapaInventario(ContextoExportacao& c) {
     inventario.Parametro("DATAPOSICAO", c.opcoes.dataInventario);
     c.progresso.CursorEspera(true);
     try {
-        inventario.Abre();
+        AbreAguardando(c, inventario);
     } catch (...) {
         c.progresso.CursorEspera(false);
         throw;

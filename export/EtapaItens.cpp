@@ -24,7 +24,7 @@ void EtapaItens(ContextoExportacao& c) {
     itens.Parametro("EMPRESA", c.CodigoEmpresa());
     itens.Parametro("TIPOMOVIMENTO", "%");
     itens.Parametro("ATIVO", "A");
-    itens.Abre();
+    AbreAguardando(c, itens);
     // Coupon sales are the coupon stages' business, model-2 notes are
     // summarised in records 61: neither takes part in this walk.
     itens.DefineFiltro(" ( AGRUPAMENTO <> 'ECF') ");

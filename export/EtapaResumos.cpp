@@ -32,7 +32,7 @@ void EtapaPeriodoECF(ContextoExportacao& c) {
     r.Parametro("DI", c.opcoes.dataInicial);
     r.Parametro("DF", c.opcoes.dataFinal);
     r.Parametro("EMPRESA", c.CodigoEmpresa());
-    r.Abre();
+    AbreAguardando(c, r);
     c.progresso.MaximoStatus(r.QuantidadeRegistros());
     // The month of the period's first day, for every row.
     char mesAno[16];
@@ -61,7 +61,7 @@ void EtapaNotasModelo2(ContextoExportacao& c) {
     n.Parametro("EMPRESA", c.CodigoEmpresa());
     n.Parametro("DATAINICIAL", c.opcoes.dataInicial);
     n.Parametro("DATAFINAL", c.opcoes.dataFinal);
-    n.Abre();
+    AbreAguardando(c, n);
     for (n.Primeiro(); !n.Fim(); n.Proximo()) {
         c.Referencia("notas da série " + n.Campo("SERIENF").Texto() + " de " +
                      TextoData(n.Campo("DATAEMISSAONF").DataValor()));
@@ -83,7 +83,7 @@ void EtapaNotasModelo2(ContextoExportacao& c) {
     r.Parametro("EMPRESA", c.CodigoEmpresa());
     r.Parametro("DATAINICIAL", c.opcoes.dataInicial);
     r.Parametro("DATAFINAL", c.opcoes.dataFinal);
-    r.Abre();
+    AbreAguardando(c, r);
     for (r.Primeiro(); !r.Fim(); r.Proximo()) {
         const std::string produto = r.Campo("PRODUTO").Texto();
         c.Referencia("produto " + produto);

@@ -42,6 +42,10 @@ struct ContextoExportacao {
     }
 };
 
+// Opens a query that may run long before its first row: meanwhile the
+// progress shows that the run waits for the database.
+void AbreAguardando(ContextoExportacao& c, TConjuntoDados& consulta);
+
 void EtapaDocumentos(ContextoExportacao& c);        // records 10, 11 and 50
 void EtapaItens(ContextoExportacao& c);             // records 54 and the product list
 void EtapaCuponsECF(ContextoExportacao& c);         // records 60M, 60A, 60D, 60I (typed-in reductions)

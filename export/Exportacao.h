@@ -23,18 +23,18 @@ struct OpcoesExportacao {
     bool modoPafEcf = false;       // ModoPafEcf: the finished file is signed
 };
 
-// The flags the window (or the command) and the run share.
+// The flags the service and its run share.
 struct EstadoExportacao {
     std::atomic<bool> Exportando{false};
+    // Cancelar: stop at once and publish nothing.
     std::atomic<bool> CancelaExportacao{false};
-    // Stop at once and publish nothing (the command's Ctrl-C, SIGTERM, SIGHUP):
-    // unlike a cancel, no record 88 or 90 is written and no file is left.
+    // The same stop, told apart in the ending (the command's Ctrl-C, SIGTERM, SIGHUP).
     std::atomic<bool> Interrompe{false};
     std::atomic<int> QtdEntradas{0};
     std::atomic<int> QtdSaidas{0};
 };
 
-// The run stopped because Interrompe was set.
+// The run stopped because Interrompe or CancelaExportacao was set.
 class ExportacaoInterrompida : public std::runtime_error {
 public:
     ExportacaoInterrompida() : std::runtime_error("A exportação foi interrompida.") {}
@@ -57,7 +57,14 @@ public:
     virtual void MensagemFinal(const std::string& texto) = 0;
     // The run failed; the text says what.
     virtual void Erro(const std::string& texto) = 0;
+    // The run waits for the database: a query runs and has no rows yet.
+    virtual void Espera(bool /*esperando*/) {}
+    // Something the user should know that does not stop the run.
+    virtual void Aviso(const std::string& /*texto*/) {}
 };
+
+// What LblDescricao says after Cancelar.
+inline constexpr const char* TextoExportacaoCancelada = "A exportação foi cancelada. Nenhum arquivo foi gravado.";
 
 // A progress that shows nothing.
 class TProgressoMudo : public TProgressoExportacao {

@@ -2,15 +2,11 @@
 
 #include "Etapas.h"
 
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <thread>
-#include <unistd.h>
 
 namespace {
 
-// The run's progress, passed on; each report first looks at the interrupt
-// request, so that every walk of the run stops at its next row.
+// The run's progress, passed on; each report first looks at the cancel and
+// interrupt requests, so that every walk of the run stops at its next row.
 class ProgressoVigiado : public TProgressoExportacao {
 public:
     ProgressoVigiado(TProgressoExportacao& destino, const EstadoExportacao& estado)
@@ -23,10 +19,12 @@ public:
     void PosicaoItens(int p) override { Vigia(); destino_.PosicaoItens(p); }
     void TotalRegistros(const std::string& t) override { destino_.TotalRegistros(t); }
     void CursorEspera(bool e) override { destino_.CursorEspera(e); }
+    void Espera(bool e) override { destino_.Espera(e); }
+    void Aviso(const std::string& t) override { destino_.Aviso(t); }
     void MensagemFinal(const std::string& t) override { destino_.MensagemFinal(t); }
     void Erro(const std::string& t) override { destino_.Erro(t); }
     void Vigia() const {
-        if (estado_.Interrompe) throw ExportacaoInterrompida();
+        if (estado_.Interrompe || estado_.CancelaExportacao) throw ExportacaoInterrompida();
     }
 
 private:
@@ -45,6 +43,17 @@ std::string TextoDoErro(const std::exception& e, const ContextoExportacao& c) {
 }
 
 }  // namespace
+
+void AbreAguardando(ContextoExportacao& c, TConjuntoDados& consulta) {
+    c.progresso.Espera(true);
+    try {
+        consulta.Abre();
+    } catch (...) {
+        c.progresso.Espera(false);
+        throw;
+    }
+    c.progresso.Espera(false);
+}
 
 bool PreparaExportacao(TFDMExporta& dm, const OpcoesExportacao& opcoes) {
     if (!dm.ClientEmpresaLocal.Ativo()) dm.ClientEmpresaLocal.Abre();
@@ -69,13 +78,19 @@ ThExporta::ThExporta(TFDMExporta& dm, sintegra::tSintegra& GeradorSintegra, Opco
     : dm_(dm), gerador_(GeradorSintegra), opcoes_(opcoes), estado_(estado), progresso_(progresso) {}
 
 bool ThExporta::Executa() {
-    // The flags belong to whoever starts the run (Exportar, Inicia): a Cancelar
-    // pressed between the start and this line must not be lost.
+    // The flags belong to whoever starts the run: a Cancelar pressed between
+    // the start and this line must not be lost.
     estado_.QtdEntradas = 0;
     estado_.QtdSaidas = 0;
     CDSRegistro75.Abre(opcoes_.dataInicial, opcoes_.dataFinal);
     ProgressoVigiado vigiado(progresso_, estado_);
     ContextoExportacao c{dm_, gerador_, opcoes_, estado_, vigiado, CDSRegistro75, 0, {}, {}, {}};
+    auto etapa = [&](const char* nome, void (*executa)(ContextoExportacao&)) {
+        vigiado.Vigia();
+        if (AntesDaEtapa) AntesDaEtapa(nome);
+        vigiado.Vigia();
+        executa(c);
+    };
     try {
         // A file that must be signed fails now, not after the whole export,
         // when the maker's library cannot sign it.
@@ -83,18 +98,19 @@ bool ThExporta::Executa() {
         if (!dm_.ClientEmpresaLocal.Ativo() ||
             !dm_.ClientEmpresaLocal.Localiza("CODEMPRESA", std::int64_t{opcoes_.empresa}))
             throw std::runtime_error("A empresa " + std::to_string(opcoes_.empresa) + " não foi encontrada.");
-        EtapaDocumentos(c);
-        EtapaItens(c);
-        EtapaCuponsECF(c);  // with the 60R step when coupon items are asked for
-        EtapaNotasModelo2(c);
-        EtapaInventario(c);
-        EtapaProdutos(c);
-        EtapaFinal(c);
-        vigiado.Vigia();
+        etapa("documentos", EtapaDocumentos);
+        etapa("itens", EtapaItens);
+        etapa("cupons", EtapaCuponsECF);  // with the 60R step when coupon items are asked for
+        etapa("notas modelo 2", EtapaNotasModelo2);
+        etapa("inventario", EtapaInventario);
+        etapa("produtos", EtapaProdutos);
+        etapa("final", EtapaFinal);
         Completa();
         return true;
     } catch (const std::exception& e) {
+        // A stop request wins over the error it caused (a stopped statement).
         const bool interrompida = estado_.Interrompe.load();
+        const bool cancelada = !interrompida && estado_.CancelaExportacao.load();
         // Nothing half-written stays under the file's name, and the window is
         // free again.
         gerador_.AbandonaArquivo();
@@ -105,12 +121,20 @@ bool ThExporta::Executa() {
         CDSRegistro75.Fecha();
         estado_.Exportando = false;
         estado_.CancelaExportacao = false;
+        progresso_.CursorEspera(false);
+        progresso_.Espera(false);
         progresso_.TotalRegistros("0");
         progresso_.PosicaoStatus(0);
         progresso_.PosicaoItens(0);
         if (interrompida) {
             // Stopped on request: no file, no error to report.
+            interrompida_ = true;
             progresso_.Descricao("A exportação foi interrompida.");
+            return false;
+        }
+        if (cancelada) {
+            cancelada_ = true;
+            progresso_.Descricao(TextoExportacaoCancelada);
             return false;
         }
         progresso_.Descricao("A exportação falhou.");
@@ -120,45 +144,21 @@ bool ThExporta::Executa() {
 }
 
 void ThExporta::Completa() {
-    if (opcoes_.modoPafEcf) {
+    ProgressoVigiado vigiado(progresso_, estado_);
+    gerador_.FechaArquivo([&](const std::string& temporario) {
         // Signed before it takes the file's name: a file that cannot be signed
-        // never stands there unsigned. A cancelled run's file is signed too.
-        gerador_.FechaArquivo([&](const std::string& temporario) {
-            dm_.Ponte.GeraEAD("", temporario, 1);
-        });
-    } else {
-        gerador_.FechaArquivo();
-    }
-    // Read once: the ending chosen here is the ending shown. A Cancelar pressed
-    // while the success message is open changes nothing.
-    const bool cancelada = cancelada_ = estado_.CancelaExportacao;
-    if (!cancelada) {
-        progresso_.MensagemFinal("Arquivo exportado com sucesso.\r\rArquivo: " +
-                                 gerador_.NomeArquivoCompleto());
-        estado_.Exportando = false;
-        estado_.CancelaExportacao = false;
-    }
+        // never stands there unsigned.
+        if (opcoes_.modoPafEcf) dm_.Ponte.GeraEAD("", temporario, 1);
+        // The last moment a stop request can keep the file from being published.
+        vigiado.Vigia();
+    });
+    // From here the file is published: a Cancelar pressed while the success
+    // message is open changes nothing.
+    progresso_.MensagemFinal("Arquivo exportado com sucesso.\r\rArquivo: " + gerador_.NomeArquivoCompleto());
+    estado_.Exportando = false;
+    estado_.CancelaExportacao = false;
     progresso_.TotalRegistros("0");
     progresso_.PosicaoStatus(0);
     progresso_.PosicaoItens(0);
-    if (cancelada) {
-        estado_.Exportando = false;
-        estado_.CancelaExportacao = false;
-        progresso_.Descricao("A exportação foi cancelada.");
-    } else {
-        progresso_.Descricao("Arquivo SINTEGRA.TXT foi exportado com sucesso.");
-    }
-}
-
-void ThExporta::Inicia(std::shared_ptr<ThExporta> exportacao, std::function<void(bool)> aoTerminar) {
-    // Cleared here, before the thread exists, and never inside it.
-    exportacao->estado_.CancelaExportacao = false;
-    exportacao->estado_.Exportando = true;
-    std::thread([exportacao = std::move(exportacao), aoTerminar = std::move(aoTerminar)]() mutable {
-        // The lowest priority above idle, so that the window stays responsive.
-        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 19);
-        const bool ok = exportacao->Executa();
-        exportacao.reset();
-        if (aoTerminar) aoTerminar(ok);
-    }).detach();
+    progresso_.Descricao("Arquivo SINTEGRA.TXT foi exportado com sucesso.");
 }

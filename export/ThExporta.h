@@ -1,6 +1,7 @@
 // ThExporta: the export run. It walks the stages in their order, writes
-// through the run's writer, reports progress, polls the cancel request, and at
-// the end closes the file (signed in PAF-ECF mode) and reports the result.
+// through the run's writer, reports progress, stops at the cancel or interrupt
+// request, and at the end closes the file (signed in PAF-ECF mode) and reports
+// the result. TServicoExportacao (ServicoExportacao.h) starts it.
 #pragma once
 
 #include "DMNelvora.h"
@@ -8,7 +9,9 @@
 #include "ListaProdutos.h"
 #include "Sintegra.h"
 
+#include <functional>
 #include <memory>
+#include <string>
 
 // What Processar prepares for a run: ClientEmpresaLocal on the company, the
 // period's documents in CDSSaidas and the company's accountant in CDSContador.
@@ -22,23 +25,25 @@ public:
     ThExporta(TFDMExporta& dm, sintegra::tSintegra& GeradorSintegra, OpcoesExportacao opcoes,
               EstadoExportacao& estado, TProgressoExportacao& progresso);
 
-    // The run on the calling thread. Returns true when the file was written
-    // (also when cancelled), false when the run failed; the failure's text
-    // went to the progress.
+    // The run on the calling thread. Returns true when the complete file took
+    // its name; false when the run was cancelled, interrupted or failed: then
+    // nothing was published and an earlier file of that name is left as it
+    // was. A failure's text went to the progress.
     bool Executa();
-
-    // The run on a thread of its own, at the lowest priority above idle; the
-    // thread frees the run when it ends. `aoTerminar` runs on that thread last.
-    static void Inicia(std::shared_ptr<ThExporta> exportacao, std::function<void(bool)> aoTerminar = {});
 
     TCDSRegistro75 CDSRegistro75;
 
-    // The run ended on the cancel path (its file holds what was written
-    // before the cancel request); false after a complete run.
+    // The run ended because it was cancelled (Cancelar), or interrupted.
     bool Cancelada() const { return cancelada_; }
+    bool Interrompida() const { return interrompida_; }
+
+    // Runs before each stage with its name ("documentos", "itens", "cupons",
+    // "notas modelo 2", "inventario", "produtos", "final"), on the run's thread.
+    std::function<void(const std::string& etapa)> AntesDaEtapa;
 
 private:
     bool cancelada_ = false;
+    bool interrompida_ = false;
     void Completa();
 
     TFDMExporta& dm_;

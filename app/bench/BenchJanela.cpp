@@ -4,7 +4,9 @@
 //     documents' query alone;
 //   - Exportar: the longest stall of the window's thread during the run, seen
 //     by a timer that should fire every 10 ms, and the run's time against the
-//     ExportaSintegra command's on the same month.
+//     ExportaSintegra command's on the same month;
+//   - Cancelar: the time from the click until the window is free again, in
+//     each stage of the run (in stage 2 inside the month's item query).
 //   BenchJanela [BANCO.fdb]
 // Builds the database from mes-grande.sql when the file does not exist.
 #include "DMNelvora.h"
@@ -25,6 +27,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <atomic>
 #include <chrono>
 #include <ctime>
 #include <cstdio>
@@ -172,6 +175,34 @@ int main(int argc, char** argv) {
     const double exportacao = Segundos(inicio);
     tique.stop();
 
+    // Cancelar in each stage: a new run up to the stage, then the click.
+    struct Cancelamento {
+        const char* etapa;
+        double segundos;
+    };
+    std::vector<Cancelamento> cancelamentos;
+    for (const char* etapa : {"documentos", "itens", "cupons", "notas modelo 2", "inventario", "produtos", "final"}) {
+        QTest::mouseClick(janela.BtnPesquisar, Qt::LeftButton);  // the last run emptied the preview
+        std::atomic<bool> comecou{false};
+        janela.AntesDaEtapa = [&comecou, etapa](const std::string& e, TFDMExporta&) {
+            if (e == etapa) comecou = true;
+        };
+        QTest::mouseClick(janela.BtnExportar, Qt::LeftButton);
+        const bool chegou =
+            QTest::qWaitFor([&] { return comecou.load() || !janela.ExportacaoViva(); }, 24 * 3600 * 1000);
+        if (!chegou || !janela.ExportacaoViva()) continue;  // the run ended before the stage
+        // Stage 2 opens with the month's item query, some seconds long: the
+        // click comes while the engine runs it.
+        if (std::string(etapa) == "itens") QTest::qWait(1000);
+        const auto clique = Relogio::now();
+        QEventLoop fim;
+        QObject::connect(&janela, &TFrmPrincipalSintegra::ExportacaoTerminada, &fim, &QEventLoop::quit);
+        QTest::mouseClick(janela.BtnCancelar, Qt::LeftButton);
+        if (janela.ExportacaoViva()) fim.exec();
+        cancelamentos.push_back({etapa, Segundos(clique)});
+    }
+    janela.AntesDaEtapa = {};
+
     std::printf("Documentos do mês:                          %d\n", documentos);
     std::printf("Processar até a grade pintada:              %.2f s\n", processar);
     std::printf("só a consulta dos documentos:               %.2f s\n", consulta);
@@ -184,6 +215,14 @@ int main(int argc, char** argv) {
         std::printf("  parada de %lld ms aos %.1f s (%s; processador da janela nela: %.0f ms)\n",
                     static_cast<long long>(p.quanto), p.quando / 1000.0, p.etapa.toUtf8().constData(),
                     p.processador);
+    double maiorCancelamento = 0;
+    for (const auto& c : cancelamentos) {
+        std::printf("Cancelar até a janela livre, etapa %-15s %4.0f ms\n", (std::string(c.etapa) + ":").c_str(),
+                    c.segundos * 1000);
+        maiorCancelamento = std::max(maiorCancelamento, c.segundos);
+    }
+    std::printf("maior tempo de Cancelar até a janela livre:  %.0f ms (meta: menos de 1000 ms)\n",
+                maiorCancelamento * 1000);
     fs::remove_all(pasta);
     return 0;
 }

@@ -228,6 +228,51 @@ TEST_F(ComandoTest, ModoPafEcfSemBibliotecaFalhaAntesDeLerOBanco) {
     EXPECT_TRUE(fs::is_empty(pasta.Caminho() / "saida"));
 }
 
+// Without --saida the file is named after the period, as the window names
+// it: a month, or the dates of a period that is not exactly one month.
+TEST_F(ComandoTest, NomeDoArquivoDoPeriodo) {
+    const fs::path pastaPrograma = pasta.Caminho() / "programa";
+    fs::create_directory(pastaPrograma);
+    const fs::path programa = pastaPrograma / "ExportaSintegra";
+    fs::copy_file(PRAXO_EXPORTA_SINTEGRA, programa);
+    const std::pair<std::vector<std::string>, std::string> casos[] = {
+        {{"--mes", "3", "--ano", "2010"}, "SINTEGRA_1_Março_2010.TXT"},
+        {{"--inicio", "01/03/2010", "--fim", "31/03/2010"}, "SINTEGRA_1_Março_2010.TXT"},
+        {{"--inicio", "15/02/2010", "--fim", "12/03/2010"}, "SINTEGRA_1_15-02-2010_a_12-03-2010.TXT"},
+    };
+    for (const auto& [periodo, nome] : casos) {
+        std::vector<std::string> argumentos = {"--config", banco->Pasta() + "dbxconnections.ini", "--empresa", "1"};
+        argumentos.insert(argumentos.end(), periodo.begin(), periodo.end());
+        const auto r = Roda(argumentos, {}, {}, programa.string());
+        EXPECT_EQ(r.status, 0) << r.erros;
+        EXPECT_EQ(r.saida.rfind((pastaPrograma / nome).string() + "\n", 0), 0u) << r.saida;
+        EXPECT_TRUE(fs::exists(pastaPrograma / nome)) << nome;
+    }
+}
+
+// A run holds its file while it works: a second command on the same file is
+// refused at once, names the file and leaves it alone.
+TEST_F(ComandoTest, MesmoArquivoEmDuasExportacoesAoMesmoTempo) {
+    ::setenv("PRAXO_PARA_EM", "Etapa : 1 / 9", 1);
+    Execucao segunda;
+    const auto primeira = Roda(Periodo({"--empresa", "1", "--mes", "3", "--ano", "2010"}), [&](pid_t pid) {
+        int st = 0;
+        ASSERT_EQ(::waitpid(pid, &st, WUNTRACED), pid);
+        ASSERT_TRUE(WIFSTOPPED(st));
+        ::unsetenv("PRAXO_PARA_EM");
+        segunda = Roda(Periodo({"--empresa", "1", "--inicio", "01/03/2010", "--fim", "10/03/2010"}), {},
+                       pasta.Caminho() / "stdout2.txt");
+        ::kill(pid, SIGTERM);
+        ::kill(pid, SIGCONT);
+    });
+    ::unsetenv("PRAXO_PARA_EM");
+    EXPECT_EQ(segunda.status, 1);
+    EXPECT_NE(segunda.erros.find(Arquivo()), std::string::npos) << segunda.erros;
+    EXPECT_NE(segunda.erros.find("já está sendo gravado por outra exportação"), std::string::npos) << segunda.erros;
+    EXPECT_EQ(primeira.status, 143);
+    EXPECT_TRUE(fs::is_empty(pasta.Caminho() / "saida"));
+}
+
 // A failed write of the record counts is an error, though the file is there.
 TEST_F(ComandoTest, SaidaPadraoQueFalhaDaErro) {
     const auto r = Roda(Periodo({"--empresa", "1", "--mes", "3", "--ano", "2010"}), {}, "/dev/full");

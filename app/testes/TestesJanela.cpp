@@ -367,24 +367,155 @@ TEST_F(JanelaTest, ExportacaoCompletaDaJanela) {
     EXPECT_EQ(caixas[0].texto.rfind("Não existem informações a serem exportadas.", 0), 0u);
 }
 
+// Cancelar publishes nothing: the earlier file stays byte for byte and no
+// temporary file is left; the labels say so.
 TEST_F(JanelaTest, CancelarNaEtapa1) {
     Abre();
+    const fs::path arquivo = fs::path(banco->Pasta()) / "SINTEGRA_1_Março_2010.TXT";
+    testes::EscreveArquivo(arquivo, "anterior");
     ProcessaMarco2010();
     SeguraExportacao();
     Clica(janela->BtnExportar);
     ASSERT_TRUE(janela->ExportacaoViva());
     Clica(janela->BtnCancelar);
     EXPECT_EQ(Status(), "  Aguarde, a exportação está sendo cancelada...");
+    EXPECT_EQ(janela->LblDescricao->text().toStdString(), "Aguarde, a exportação está sendo cancelada...");
     porta.Abre();
     ASSERT_TRUE(EsperaFim());
     EXPECT_TRUE(caixas.empty());
-    EXPECT_EQ(janela->LblDescricao->text().toStdString(), "A exportação foi cancelada.");
+    EXPECT_EQ(janela->LblDescricao->text().toStdString(), "A exportação foi cancelada. Nenhum arquivo foi gravado.");
     EXPECT_FALSE(janela->Estado.Exportando);
     EXPECT_FALSE(janela->Estado.CancelaExportacao);
-    const std::string conteudo = Le(fs::path(banco->Pasta()) / "SINTEGRA_1_Março_2010.TXT");
-    EXPECT_EQ(conteudo.rfind("10", 0), 0u);
-    EXPECT_EQ(conteudo.find("\r\n50"), std::string::npos);  // stage 1 stopped before its first document
-    EXPECT_NE(conteudo.find("\r\n90"), std::string::npos);
+    EXPECT_EQ(Le(arquivo), "anterior");
+    EXPECT_EQ(Status(), "");  // the refusal text goes with the run
+    for (const auto& f : fs::directory_iterator(banco->Pasta()))
+        EXPECT_TRUE(f.path().extension() != ".tmp" && f.path().extension() != ".trava") << f.path();
+}
+
+// Cancelar while stage 2 is under way: the month's earlier file stays byte
+// for byte and nothing is left beside it.
+TEST_F(JanelaTest, CancelarNaEtapa2ComArquivoAnterior) {
+    Abre();
+    const fs::path arquivo = fs::path(banco->Pasta()) / "SINTEGRA_1_Março_2010.TXT";
+    const std::string anterior = std::string(126, 'A') + "\r\n";
+    testes::EscreveArquivo(arquivo, anterior);
+    ProcessaMarco2010();
+    janela->AntesDaEtapa = [this](const std::string& etapa, TFDMExporta&) {
+        if (etapa == "itens") porta.Espera();
+    };
+    Clica(janela->BtnExportar);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return janela->LblEtapas->text() == "Etapa : 1 / 9"; }, 60000));
+    Clica(janela->BtnCancelar);
+    EXPECT_EQ(janela->LblEtapas->text().toStdString(), "Cancelando a exportação");
+    porta.Abre();
+    ASSERT_TRUE(EsperaFim());
+    EXPECT_TRUE(caixas.empty());
+    EXPECT_EQ(janela->LblDescricao->text().toStdString(), "A exportação foi cancelada. Nenhum arquivo foi gravado.");
+    EXPECT_EQ(Le(arquivo), anterior);
+    std::vector<std::string> restos;
+    for (const auto& f : fs::directory_iterator(banco->Pasta()))
+        if (f.path().extension() == ".tmp" || f.path().extension() == ".trava") restos.push_back(f.path());
+    EXPECT_EQ(restos, std::vector<std::string>{});
+    EXPECT_EQ(Status(), "");
+}
+
+// The end of a run belongs to the main window: while another window of the
+// program is active, the success message and the check's dialog wait, and
+// the status bar says that the export ended.
+TEST_F(JanelaTest, FimDaExportacaoEsperaAJanelaPrincipalAtiva) {
+    Abre({}, std::string(SemVersaoNoBanco) + "UPDATE EMPRESA SET CNPJ = '11222333000100' WHERE CODEMPRESA = 1;");
+    ASSERT_TRUE(QTest::qWaitForWindowActive(janela.get()));
+    ProcessaMarco2010();
+    SeguraExportacao();
+    Clica(janela->BtnExportar);
+    QWidget outra;  // as the Z-reduction window, where the user types meanwhile
+    outra.setWindowTitle("outra");
+    outra.show();
+    outra.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&outra));
+    porta.Abre();
+    const std::string pendente = "  A exportação terminou: o resultado é mostrado quando esta janela for ativada.";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Status() == pendente; }, 60000));
+    QTest::qWait(50);
+    EXPECT_TRUE(caixas.empty());
+    EXPECT_TRUE(verificados.empty());
+    EXPECT_TRUE(QApplication::activeWindow() == &outra);
+    janela->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(janela.get()));
+    ASSERT_TRUE(EsperaFim());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !verificados.empty(); }, 10000));
+    ASSERT_EQ(caixas.size(), 1u);
+    EXPECT_EQ(caixas[0].texto.rfind("Arquivo exportado com sucesso.", 0), 0u);
+    EXPECT_EQ(verificados, std::vector<std::string>{banco->Pasta() + "SINTEGRA_1_Março_2010.TXT"});
+    EXPECT_EQ(Status(), "");
+}
+
+// A free period is named after the period itself, as the command names it;
+// the hidden month page plays no part, and another month's file is left alone.
+TEST_F(JanelaTest, NomeDoArquivoDoPeriodoLivre) {
+    Abre();
+    const fs::path pasta = banco->Pasta();
+    testes::EscreveArquivo(pasta / "SINTEGRA_1_Março_2010.TXT", "anterior");
+    struct Caso {
+        const char* inicio;
+        const char* fim;
+        const char* arquivo;
+    } casos[] = {
+        {"15/02/2010", "12/03/2010", "SINTEGRA_1_15-02-2010_a_12-03-2010.TXT"},
+        {"01/03/2010", "31/03/2010", "SINTEGRA_1_Março_2010.TXT"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.arquivo);
+        janela->RdBtnPeriodo->click();
+        janela->DtEdtDataInicial->setText(c.inicio);
+        janela->DtEdtDataFinal->setText(c.fim);
+        Clica(janela->BtnPesquisar);
+        Clica(janela->BtnExportar);
+        ASSERT_TRUE(EsperaFim());
+        EXPECT_EQ(Le(pasta / c.arquivo).rfind("10", 0), 0u);
+        if (std::string(c.arquivo) != "SINTEGRA_1_Março_2010.TXT") {
+            EXPECT_EQ(Le(pasta / "SINTEGRA_1_Março_2010.TXT"), "anterior");
+        }
+    }
+    const QString mes = janela->CbxMes->currentText();
+    EXPECT_FALSE(fs::exists(pasta / ("SINTEGRA_1_" + mes.toStdString() + "_" + janela->EdtAno->text().toStdString() + ".TXT")));
+}
+
+// Qt's own dialogs speak Portuguese whatever the machine's language (the
+// program runs here with LANG=C): the buttons of a question and the file
+// dialog of "Verificar arquivo Sintegra...".
+TEST_F(JanelaTest, DialogosDoQtEmPortugues) {
+    Abre();
+    DefineRespostaMensagens({});
+    DefineEscolhaArquivoSintegra({});
+    QStringList botoes, rotulos;
+    auto colhe = [&] {
+        QWidget* caixa = QApplication::activeModalWidget();
+        if (!caixa) return false;
+        for (auto* b : caixa->findChildren<QPushButton*>())
+            if (b->isVisible()) botoes << b->text().remove('&');
+        for (auto* l : caixa->findChildren<QLabel*>())
+            if (l->isVisible() && !l->text().isEmpty()) rotulos << l->text().remove('&');
+        if (auto* d = qobject_cast<QDialog*>(caixa)) d->reject();
+        return true;
+    };
+    QTimer vigia;
+    bool visto = false;
+    QObject::connect(&vigia, &QTimer::timeout, [&] { if (!visto) visto = colhe(); });
+    vigia.start(20);
+    MostraMensagem(janela.get(), "PRAXO", "Deseja realmente sair?", IconeMensagem::Pergunta, BotoesMensagem::SimNao);
+    EXPECT_TRUE(botoes.contains(QString::fromUtf8("Sim"))) << botoes.join("|").toStdString();
+    EXPECT_TRUE(botoes.contains(QString::fromUtf8("Não"))) << botoes.join("|").toStdString();
+    botoes.clear();
+    rotulos.clear();
+    visto = false;
+    janela->VerificarArquivoSintegra1->trigger();
+    EXPECT_TRUE(visto);
+    const std::string todos = (botoes + rotulos).join("|").toStdString();
+    EXPECT_TRUE(botoes.contains("Abrir")) << todos;
+    EXPECT_TRUE(botoes.contains("Cancelar")) << todos;
+    for (const char* ingles : {"Open", "Cancel", "Look in:", "File name:", "Files of type:"})
+        EXPECT_FALSE((botoes + rotulos).contains(QString::fromLatin1(ingles))) << ingles << ": " << todos;
 }
 
 // While the run's thread lives, also after Cancelar, the window refuses what
@@ -481,6 +612,60 @@ TEST_F(JanelaTest, BotoesDoAno) {
     ASSERT_EQ(caixas.size(), 1u);
     EXPECT_EQ(caixas[0].icone, IconeMensagem::Erro);
     EXPECT_TRUE(janela->EdtAno->text().isEmpty());
+}
+
+// The keyboard: the focus shows at start-up on the company; Tab goes from
+// the company straight to "Mensal"; the year's spin button is one Tab stop
+// whose Up and Down keys step the year; Enter in "Ano" runs Processar; Enter
+// on a focused button presses it.
+TEST_F(JanelaTest, Teclado) {
+    Abre();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(janela.get()));
+    auto foco = [] { return QApplication::focusWidget(); };
+    auto tab = [&] { QTest::keyClick(foco(), Qt::Key_Tab); };
+    EXPECT_EQ(foco(), janela->RxDBLkCbEMPRESA);
+    tab();
+    EXPECT_EQ(foco(), janela->RdBtnMensal);
+    Mes(3, "2010");
+    janela->EdtAno->setFocus();
+    tab();
+    EXPECT_EQ(foco(), janela->RxSpinButton1Top);
+    QTest::keyClick(foco(), Qt::Key_Up);
+    EXPECT_EQ(janela->EdtAno->text(), "2011");
+    QTest::keyClick(foco(), Qt::Key_Down);
+    QTest::keyClick(foco(), Qt::Key_Down);
+    EXPECT_EQ(janela->EdtAno->text(), "2009");
+    tab();
+    EXPECT_NE(foco(), janela->RxSpinButton1Bottom);
+    EXPECT_EQ(foco(), janela->BtnPesquisar);
+    janela->EdtAno->setText("2010");
+    janela->EdtAno->setFocus();
+    QTest::keyClick(janela->EdtAno, Qt::Key_Return);
+    EXPECT_TRUE(dm->CDSSaidas.Ativo());
+    EXPECT_NE(janela->LblTotalRegistros->text(), "0");
+    for (auto* botao : {janela->BtnPesquisar, janela->BtnFechar}) {
+        caixas.clear();
+        dm->CDSSaidas.Fecha();
+        botao->setFocus();
+        QTest::keyClick(botao, Qt::Key_Return);
+        if (botao == janela->BtnPesquisar) {
+            EXPECT_TRUE(dm->CDSSaidas.Ativo());
+        } else {
+            EXPECT_EQ(Textos(), std::vector<std::string>{"Deseja realmente sair?"});
+        }
+    }
+}
+
+// A database that cannot be opened at start-up is told once, not again by
+// the first activation's version check.
+TEST_F(JanelaTest, BancoAusenteNoInicioUmaSoVez) {
+    banco = std::make_unique<PastaPrograma>(SemVersaoNoBanco);
+    banco->EscreveIni("[EMPRESA]\nDatabase=" + banco->Pasta() + "nao-existe.fdb\n");
+    Abre();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(janela.get()));
+    janela->FormActivate();
+    ASSERT_EQ(caixas.size(), 1u);
+    EXPECT_NE(caixas[0].texto.find("nao-existe.fdb não existe"), std::string::npos) << caixas[0].texto;
 }
 
 // The menu opens the Z-reduction window modally, a new one each time.
@@ -623,8 +808,13 @@ TEST_F(JanelaTest, ErroAoAbrirAListaEscondeOPainel) {
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The machine's language must not matter: Qt's dialogs speak Portuguese.
+    qputenv("LANG", "C");
+    qputenv("LC_ALL", "C");
+    qputenv("LANGUAGE", "C");
     QApplication aplicacao(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Praxo - Sintegra"));
+    InstalaTraducaoQt();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -69,7 +69,7 @@ private:
 std::size_t SoConsultas(const std::string& banco) {
     TFDMExporta dm(fs::temp_directory_path().string() + "/");
     auto conexao = fb::Conexao::Abre(banco, {"PRAXO", "varelomi", {}});
-    fb::Transacao leitura(conexao, true);
+    fb::Transacao leitura(conexao, true, true);  // one snapshot, as the run reads
     const Valor empresa = std::int64_t{1};
     std::size_t linhas = 0;
     std::vector<std::string> documentos;
@@ -138,6 +138,7 @@ std::size_t Exporta(const std::string& banco, const std::string& saida) {
     const std::string pasta = fs::path(saida).parent_path().string() + "/";
     std::ofstream(pasta + "dbxconnections.ini") << "[EMPRESA]\nDatabase=" << banco << "\n";
     TFDMExporta dm(pasta);
+    dm.SQLConnectionPRAXO.DefineLeituraInstantanea(true);  // as the export service's run reads
     OpcoesExportacao o;
     o.empresa = 1;
     o.dataInicial = Inicio;

@@ -2,6 +2,7 @@
 // success, cancellation, signing, failure.
 #include "Assinatura.h"
 #include "Cenario.h"
+#include "ServicoExportacao.h"
 
 #include <fstream>
 #include <future>
@@ -176,9 +177,9 @@ TEST(RunTest, SucessoMostraAMensagemELimpaOsIndicadores) {
     EXPECT_FALSE(e.dm->CDSItens.Ativo());
 }
 
-// A cancel during stage 1: the documents stop, no item, the other stages run,
-// no record 75, and the file still ends with its 88 and 90 records.
-TEST(RunTest, CancelarNaEtapa1) {
+// A cancel during stage 1: the run stops at the next document and publishes
+// nothing; no message box, the labels cleared, the flags down.
+TEST(RunTest, CancelarNaEtapa1NaoPublicaNada) {
     std::string sql;
     for (int i = 1; i <= 4; ++i) {
         Documento d{.codigo = "S" + std::to_string(i), .numero = std::to_string(i)};
@@ -187,20 +188,20 @@ TEST(RunTest, CancelarNaEtapa1) {
     }
     sql += NotaModelo2("N1", 501, "2010-03-12", {Item{.produto = 3}});
     Exportacao e(sql);
-    // Asked while the third document is being written: it is finished, the fourth is not.
+    // Asked while the third document is being written.
     const auto r = e.Executa("3 Venda:");
-    ASSERT_TRUE(r.ok);
-    EXPECT_EQ(DoTipo(r.linhas, "50").size(), 3u);
-    EXPECT_TRUE(DoTipo(r.linhas, "54").empty());
-    EXPECT_EQ(DoTipo(r.linhas, "61").size(), 1u);
-    EXPECT_TRUE(DoTipo(r.linhas, "75").empty());
-    char total[32];
-    std::snprintf(total, sizeof total, "99%08zu", r.linhas.size());
-    EXPECT_EQ(Campo(r.linhas.back(), 31, 40), total);
+    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(std::filesystem::exists(r.arquivo));
+    for (const auto& f : std::filesystem::directory_iterator(e.Pasta()))
+        EXPECT_NE(f.path().extension(), ".tmp") << f.path();
+    EXPECT_FALSE(r.progresso->Viu("Etapa|Etapa : 2 / 9"));
     EXPECT_TRUE(r.progresso->mensagens.empty());
-    EXPECT_EQ(r.progresso->UltimaDescricao(), "A exportação foi cancelada.");
+    EXPECT_TRUE(r.progresso->erros.empty());
+    EXPECT_EQ(r.progresso->UltimaDescricao(), TextoExportacaoCancelada);
+    EXPECT_TRUE(r.progresso->Viu("TotalRegistros|0"));
     EXPECT_FALSE(r.estado->Exportando);
     EXPECT_FALSE(r.estado->CancelaExportacao);
+    EXPECT_FALSE(e.dm->CDSSaidas.Ativo());
 }
 
 // A Cancelar pressed after Exportar but before the run reads the flag is not
@@ -210,11 +211,10 @@ TEST(RunTest, CancelarAntesDoInicioDaExecucaoNaoSePerde) {
     venda.itens = {Item{}};
     Exportacao e(venda.Sql());
     const auto r = e.Executa({}, true);
-    ASSERT_TRUE(r.ok);
-    EXPECT_TRUE(DoTipo(r.linhas, "50").empty());
-    EXPECT_TRUE(DoTipo(r.linhas, "54").empty());
+    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(std::filesystem::exists(r.arquivo));
     EXPECT_TRUE(r.progresso->mensagens.empty());
-    EXPECT_EQ(r.progresso->UltimaDescricao(), "A exportação foi cancelada.");
+    EXPECT_EQ(r.progresso->UltimaDescricao(), TextoExportacaoCancelada);
     EXPECT_FALSE(r.estado->CancelaExportacao);
 }
 
@@ -225,7 +225,7 @@ std::string LeArquivo(const std::string& caminho) {
     return s.str();
 }
 
-TEST(RunTest, ModoPafEcfAssinaOArquivoMesmoCancelado) {
+TEST(RunTest, ModoPafEcfAssinaOArquivoEOCanceladoNaoPublicaNada) {
     Documento venda{.codigo = "S1"};
     venda.itens = {Item{}};
     Exportacao e(venda.Sql());
@@ -237,9 +237,11 @@ TEST(RunTest, ModoPafEcfAssinaOArquivoMesmoCancelado) {
     ASSERT_FALSE(r.ead.empty());
     const std::string chave = LeArquivo(PRAXO_CHAVE_PUBLICA);
     EXPECT_EQ(VerificaEAD(r.conteudo, chave), ResultadoVerificacao::Valida);
+    const std::string assinado = r.conteudo;
     r = e.Executa("1 Venda:");
-    EXPECT_EQ(r.progresso->UltimaDescricao(), "A exportação foi cancelada.");
-    EXPECT_EQ(VerificaEAD(r.conteudo, chave), ResultadoVerificacao::Valida);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.progresso->UltimaDescricao(), TextoExportacaoCancelada);
+    EXPECT_EQ(LeArquivo(r.arquivo), assinado);  // the earlier file, as it was
 }
 
 // Without the library the run fails, and no unsigned file takes the name.
@@ -276,35 +278,38 @@ private:
     std::promise<void> liberado_;
 };
 
-// The run started on a thread of its own: the start clears a Cancelar left
-// from before, and the caller is told on the run's thread when it ends.
-TEST(RunTest, IniciaEmOutraLinhaDeExecucao) {
+// The run started by the service on a thread of its own: the caller is told
+// on the run's thread when it ends, after the run's cleanup.
+TEST(RunTest, ServicoIniciaEmOutraLinhaDeExecucao) {
     Documento venda{.codigo = "S1"};
     venda.itens = {Item{}};
     Exportacao e(venda.Sql());
-    ASSERT_TRUE(PreparaExportacao(*e.dm, e.opcoes));
-    sintegra::tSintegra gerador(e.Pasta());
-    ASSERT_TRUE(gerador.AbreArquivo("THREAD.TXT"));
     EstadoExportacao estado;
-    estado.CancelaExportacao = true;  // left from an earlier Cancelar
     ProgressoRetido progresso(estado);
-    std::promise<std::pair<bool, std::thread::id>> fim;
-    ThExporta::Inicia(std::make_shared<ThExporta>(*e.dm, gerador, e.opcoes, estado, progresso),
-                      [&](bool ok) { fim.set_value({ok, std::this_thread::get_id()}); });
-    EXPECT_TRUE(estado.Exportando);  // the run waits in its success message
-    EXPECT_FALSE(estado.CancelaExportacao);
+    PedidoExportacao pedido{.opcoes = e.opcoes, .pastaPrograma = e.Pasta(), .arquivo = "THREAD.TXT"};
+    TServicoExportacao servico(pedido, progresso);
+    std::promise<std::pair<ResultadoExportacao, std::thread::id>> fim;
+    ASSERT_TRUE(servico.Inicia([&](const ResultadoExportacao& r) {
+        fim.set_value({r, std::this_thread::get_id()});
+    }));
+    EXPECT_TRUE(servico.Viva());  // the run waits in its success message
     progresso.Libera();
     auto futuro = fim.get_future();
     ASSERT_EQ(futuro.wait_for(std::chrono::seconds(60)), std::future_status::ready);
-    const auto [ok, linha] = futuro.get();
-    EXPECT_TRUE(ok);
+    const auto [r, linha] = futuro.get();
+    servico.Aguarda();
+    EXPECT_EQ(r.fim, FimExportacao::Exportada);
     EXPECT_NE(linha, std::this_thread::get_id());
-    EXPECT_FALSE(estado.Exportando);
+    EXPECT_FALSE(servico.Viva());
+    EXPECT_EQ(r.arquivo, e.Pasta() + "THREAD.TXT");
+    EXPECT_EQ(r.contagem.linhas, 11);  // 10, 11, 50, 54, 75, 88SME and five 90 lines
+    EXPECT_TRUE(r.verificado);
     EXPECT_EQ(progresso.mensagens.size(), 1u);
-    std::ifstream f(e.Pasta() + "THREAD.TXT", std::ios::binary);
+    std::ifstream f(r.arquivo, std::ios::binary);
     std::ostringstream c;
     c << f.rdbuf();
-    EXPECT_EQ(Linhas(c.str()).size(), 11u);  // 10, 11, 50, 54, 75, 88SME and five 90 lines
+    EXPECT_EQ(Linhas(c.str()).size(), 11u);
+    EXPECT_FALSE(std::filesystem::exists(r.arquivo + ".trava"));
 }
 
 }  // namespace
