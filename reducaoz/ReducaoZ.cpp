@@ -49,7 +49,7 @@ QLineEdit* EdicaoNumerica(QWidget* pai, const char* nome) {
 
 // ---------------------------------------------------------------- grid model
 
-TModeloConjunto::TModeloConjunto(TConjuntoDados& conjunto, std::vector<Coluna> colunas, QObject* pai)
+TModeloConjunto::TModeloConjunto(TConjunto& conjunto, std::vector<Coluna> colunas, QObject* pai)
     : QAbstractTableModel(pai), conjunto_(conjunto), colunas_(std::move(colunas)) {}
 
 int TModeloConjunto::rowCount(const QModelIndex& pai) const {
@@ -311,9 +311,9 @@ TFrmReducaoZ::TFrmReducaoZ(TConexaoSQL& conexao, QWidget* pai)
     }
     for (auto* w : findChildren<QWidget*>()) w->installEventFilter(this);
 
-    Dados.CDSRegM.AoNovoRegistro = [this](TConjuntoDados& r) { CDSRegMNewRecord(r); };
-    Dados.CDSRegM.AntesDePostar = [this](TConjuntoDados& r) { CDSRegMBeforePost(r); };
-    Dados.CDSRegA.AntesDePostar = [this](TConjuntoDados& r) { CDSRegABeforePost(r); };
+    Dados.CDSRegM.AoNovoRegistro = [this](TConjuntoEditavel& r) { CDSRegMNewRecord(r); };
+    Dados.CDSRegM.AntesDePostar = [this](TConjuntoEditavel& r) { CDSRegMBeforePost(r); };
+    Dados.CDSRegA.AntesDePostar = [this](TConjuntoEditavel& r) { CDSRegABeforePost(r); };
 
     auto liga = [this](QPushButton* botao, void (TFrmReducaoZ::*manipulador)()) {
         connect(botao, &QPushButton::clicked, this, [this, manipulador] { Protegido([&] { (this->*manipulador)(); }); });
@@ -348,7 +348,7 @@ TFrmReducaoZ::TFrmReducaoZ(TConexaoSQL& conexao, QWidget* pai)
 }
 
 TFrmReducaoZ::~TFrmReducaoZ() {
-    for (auto* c : {&Dados.CDSEmpresaLocal, &Dados.CDSConsSeries, &Dados.CDSConsulta, &Dados.CDSRegM,
+    for (TConjunto* c : std::initializer_list<TConjunto*>{&Dados.CDSEmpresaLocal, &Dados.CDSConsSeries, &Dados.CDSConsulta, &Dados.CDSRegM,
                     &Dados.CDSRegA})
         c->Fecha();
 }
@@ -568,7 +568,7 @@ void TFrmReducaoZ::BitBtn3Click() {
     if (DbdtEdtData->isEnabled() && DbdtEdtData->isVisibleTo(this)) DbdtEdtData->setFocus();
 }
 
-void TFrmReducaoZ::CDSRegMNewRecord(TConjuntoDados& r) {
+void TFrmReducaoZ::CDSRegMNewRecord(TConjuntoEditavel& r) {
     const auto empresa = EmpresaEscolhida();
     r.DefineValor("CODEMPRESA", empresa ? Valor{*empresa} : Valor{});
     for (const char* campo : {"CONTREDUCAOZ", "CONTREINICIO", "COOINICIAL", "COOFINAL"})
@@ -597,11 +597,11 @@ void TFrmReducaoZ::BitBtn6Click() {
     CalculaVendaLiquida();
 }
 
-void TFrmReducaoZ::CDSRegMBeforePost(TConjuntoDados& r) {
+void TFrmReducaoZ::CDSRegMBeforePost(TConjuntoEditavel& r) {
     if (r.Estado() == EstadoConjunto::Inserindo) r.DefineValor("COD60M", NovoCodigo("COD60M_GEN"));
 }
 
-void TFrmReducaoZ::CDSRegABeforePost(TConjuntoDados& r) {
+void TFrmReducaoZ::CDSRegABeforePost(TConjuntoEditavel& r) {
     if (r.Estado() == EstadoConjunto::Inserindo) r.DefineValor("COD60A", NovoCodigo("COD60A_GEN"));
 }
 

@@ -30,7 +30,7 @@ public:
         QString campo;
         QString titulo;
     };
-    TModeloConjunto(TConjuntoDados& conjunto, std::vector<Coluna> colunas, QObject* pai);
+    TModeloConjunto(TConjunto& conjunto, std::vector<Coluna> colunas, QObject* pai);
     int rowCount(const QModelIndex& pai = {}) const override;
     int columnCount(const QModelIndex& pai = {}) const override;
     QVariant data(const QModelIndex& indice, int papel) const override;
@@ -39,7 +39,7 @@ public:
     void Recarrega();
 
 private:
-    TConjuntoDados& conjunto_;
+    TConjunto& conjunto_;
     std::vector<Coluna> colunas_;
 };
 
@@ -109,9 +109,9 @@ public:
     void BitBtn8Click();
     void BitBtn1Click();
     void BitBtn2Click();
-    void CDSRegMNewRecord(TConjuntoDados& registro);
-    void CDSRegMBeforePost(TConjuntoDados& registro);
-    void CDSRegABeforePost(TConjuntoDados& registro);
+    void CDSRegMNewRecord(TConjuntoEditavel& registro);
+    void CDSRegMBeforePost(TConjuntoEditavel& registro);
+    void CDSRegABeforePost(TConjuntoEditavel& registro);
     std::int64_t NovoCodigo(const std::string& gerador);
     void BtBtnIncluirAliquotaClick();
     void SpeedButton1Click();

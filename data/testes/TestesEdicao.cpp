@@ -17,12 +17,12 @@ protected:
     BancoTeste banco{Unidades};
     std::unique_ptr<TFDMExporta> dm = banco.Modulo();
 
-    std::unique_ptr<TConjuntoDados> Editavel() {
-        auto c = std::make_unique<TConjuntoDados>(
+    std::unique_ptr<TConjuntoEditavel> Editavel() {
+        auto c = std::make_unique<TConjuntoEditavel>(
             "QUnidades", "CDSUnidades", std::vector<std::string>{"SELECT * FROM UNIDADE ORDER BY CODUNIDADE"},
-            std::vector<DefinicaoCampo>{Inteiro("CODUNIDADE"), Texto("SIGLA", 3), Texto("DESCRICAO", 40)});
+            std::vector<DefinicaoCampo>{Inteiro("CODUNIDADE"), Texto("SIGLA", 3), Texto("DESCRICAO", 40)},
+            "UNIDADE");
         c->DefineConexao(&dm->SQLConnectionPRAXO);
-        c->DefineTabelaAtualizacao("UNIDADE");
         c->Abre();
         return c;
     }
@@ -40,7 +40,7 @@ protected:
         return linhas;
     }
 
-    void Armazena(TConjuntoDados& c) {
+    void Armazena(TConjuntoEditavel& c) {
         fb::Transacao t(dm->SQLConnectionPRAXO.Conexao());
         c.AplicaAlteracoes(dm->SQLConnectionPRAXO, t);
         t.Confirma();
@@ -94,11 +94,11 @@ TEST_F(EdicaoTest, CancelarDescartaAEdicaoOuONovoRegistro) {
 TEST_F(EdicaoTest, NovoRegistroEAntesDePostarRodamNaOrdem) {
     auto c = Editavel();
     std::vector<std::string> ordem;
-    c->AoNovoRegistro = [&](TConjuntoDados& d) {
+    c->AoNovoRegistro = [&](TConjuntoEditavel& d) {
         ordem.push_back("novo");
         d.DefineValor("SIGLA", std::string("PC"));
     };
-    c->AntesDePostar = [&](TConjuntoDados& d) {
+    c->AntesDePostar = [&](TConjuntoEditavel& d) {
         ordem.push_back(d.Estado() == EstadoConjunto::Inserindo ? "posta inclusão" : "posta edição");
         if (d.Estado() == EstadoConjunto::Inserindo) d.DefineValor("CODUNIDADE", std::int64_t{9});
     };
@@ -112,10 +112,9 @@ TEST_F(EdicaoTest, NovoRegistroEAntesDePostarRodamNaOrdem) {
 }
 
 TEST_F(EdicaoTest, ExcluirDeConjuntoVazioEErro) {
-    TConjuntoDados c("QNenhuma", "CDSNenhuma", {"SELECT * FROM UNIDADE WHERE CODUNIDADE = 0"},
-                     {Inteiro("CODUNIDADE"), Texto("SIGLA", 3), Texto("DESCRICAO", 40)});
+    TConjuntoEditavel c("QNenhuma", "CDSNenhuma", {"SELECT * FROM UNIDADE WHERE CODUNIDADE = 0"},
+                        {Inteiro("CODUNIDADE"), Texto("SIGLA", 3), Texto("DESCRICAO", 40)}, "UNIDADE");
     c.DefineConexao(&dm->SQLConnectionPRAXO);
-    c.DefineTabelaAtualizacao("UNIDADE");
     c.Abre();
     EXPECT_THROW(c.Exclui(), std::runtime_error);
 }
@@ -126,24 +125,24 @@ TEST_F(EdicaoTest, ExcluirDeConjuntoVazioEErro) {
 struct CasoFalha {
     const char* nome;
     const char* porFora;  // what another user did after the row set was read
-    void (*altera)(TConjuntoDados&);
+    void (*altera)(TConjuntoEditavel&);
 };
 
 TEST_F(EdicaoTest, ArmazenamentoQueFalhaNaoDeixaNadaPelaMetade) {
     const CasoFalha casos[] = {
         {"alterada por outro", "UPDATE UNIDADE SET DESCRICAO = 'QUILO' WHERE CODUNIDADE = 2",
-         [](TConjuntoDados& c) {
+         [](TConjuntoEditavel& c) {
              c.Localiza("CODUNIDADE", std::int64_t{2});
              c.Edita();
              c.DefineValor("SIGLA", std::string("KGS"));
          }},
         {"excluída por outro", "DELETE FROM UNIDADE WHERE CODUNIDADE = 2",
-         [](TConjuntoDados& c) {
+         [](TConjuntoEditavel& c) {
              c.Localiza("CODUNIDADE", std::int64_t{2});
              c.Exclui();
          }},
         {"chave repetida", "INSERT INTO UNIDADE VALUES (7, 'CX', 'CAIXA')",
-         [](TConjuntoDados& c) {
+         [](TConjuntoEditavel& c) {
              c.Insere();
              c.DefineValor("CODUNIDADE", std::int64_t{7});
          }},
@@ -152,10 +151,9 @@ TEST_F(EdicaoTest, ArmazenamentoQueFalhaNaoDeixaNadaPelaMetade) {
         SCOPED_TRACE(caso.nome);
         BancoTeste outro{Unidades};
         auto modulo = outro.Modulo();
-        TConjuntoDados c("QUnidades", "CDSUnidades", {"SELECT * FROM UNIDADE ORDER BY CODUNIDADE"},
-                         {Inteiro("CODUNIDADE"), Texto("SIGLA", 3), Texto("DESCRICAO", 40)});
+        TConjuntoEditavel c("QUnidades", "CDSUnidades", {"SELECT * FROM UNIDADE ORDER BY CODUNIDADE"},
+                            {Inteiro("CODUNIDADE"), Texto("SIGLA", 3), Texto("DESCRICAO", 40)}, "UNIDADE");
         c.DefineConexao(&modulo->SQLConnectionPRAXO);
-        c.DefineTabelaAtualizacao("UNIDADE");
         c.Abre();
         // A change stored before the failing one.
         c.Localiza("CODUNIDADE", std::int64_t{1});
