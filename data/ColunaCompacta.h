@@ -75,37 +75,54 @@ private:
     std::size_t capacidadePrimeiro_ = 0;
 };
 
-// Each distinct text once; a text is known by its id (0 is the empty text).
+// Each distinct text once, in one block of characters; a text is known by
+// its id (0 is the empty text). The table that finds a text's id is needed
+// only while rows are read: Fixa lets it go.
 class TextosGuardados {
 public:
     TextosGuardados() { Limpa(); }
     std::uint32_t Guarda(std::string_view texto);
-    std::string_view operator[](std::uint32_t id) const { return textos_[id]; }
+    std::string_view operator[](std::uint32_t id) const {
+        return {caracteres_.data() + inicios_[id], inicios_[id + 1] - inicios_[id]};
+    }
+    void Fixa();
     std::size_t Bytes() const;
     void Limpa();
 
 private:
-    std::deque<std::string> textos_;
-    std::unordered_map<std::string_view, std::uint32_t> ids_;
+    void Reindexa(std::size_t tamanho);
+    std::vector<char> caracteres_;
+    std::vector<std::uint32_t> inicios_;  // where each text starts; one more at the end
+    std::vector<std::uint32_t> tabela_;   // open addressing: id + 1, 0 free
 };
 
-// One column's values, held in the narrowest form that holds them all: text
-// ids in 16 bits while the set has few distinct texts; numbers (whole numbers,
-// dates, decimals as integers scaled by their declared places) as 8- or 16-bit
-// codes into the column's own table of distinct values while there are few,
-// as 32-bit integers after that, and as doubles when a decimal does not fit.
+// One column's values, held in the narrowest form that holds them all: as 8-
+// or 16-bit codes into the column's own table of distinct values while there
+// are few, as 32-bit integers after that, as 64-bit integers when a whole
+// number needs them, and as doubles when a decimal does not fit. Texts are
+// held as the ids of the set's TextosGuardados, whole numbers and dates
+// (days) as themselves, decimals as integers scaled by their declared places.
 class ColunaCompacta {
 public:
     explicit ColunaCompacta(DefinicaoCampo def);
 
     const DefinicaoCampo& Definicao() const { return def_; }
     void Limpa();
+    // Done reading: what only reading needs goes.
+    void Fixa();
     bool Nulo(std::size_t linha) const { return linha < nulos_.size() && nulos_[linha]; }
     void MarcaNulo(std::size_t linha);
-    void AcrescentaId(std::uint32_t id);
-    std::uint32_t Id(std::size_t linha) const { return forma_ == Forma::Id16 ? id16_[linha] : id32_[linha]; }
+    void AcrescentaId(std::uint32_t id) { AcrescentaInteiro(id); }
+    std::uint32_t Id(std::size_t linha) const { return static_cast<std::uint32_t>(Inteiro(linha)); }
     void AcrescentaInteiro(std::int64_t v);
-    std::int64_t Inteiro(std::size_t linha) const;
+    std::int64_t Inteiro(std::size_t linha) const {
+        switch (forma_) {
+            case Forma::Codigo8: return valores_[codigo8_[linha]];
+            case Forma::Codigo16: return valores_[codigo16_[linha]];
+            case Forma::Inteiro64: return inteiros64_[linha];
+            default: return inteiros_[linha];
+        }
+    }
     // A decimal as a scaled integer of its declared places, or a double.
     void AcrescentaEscalado(std::int64_t valorNasCasas);
     void AcrescentaReal(double v);
@@ -113,21 +130,23 @@ public:
     std::size_t Bytes() const;
 
 private:
-    enum class Forma { Id16, Id32, Codigo8, Codigo16, Inteiro32, Inteiro64, Real64 };
+    enum class Forma { Codigo8, Codigo16, Inteiro32, Inteiro64, Real64 };
     std::size_t Quantidade() const;
     void ParaInteiros();
     void ParaInteiros64();
+    void ParaReais();
+    void LimpaCodigos();
+    // The code of a value, new or not; false when the codes are full.
+    bool Codigo(std::int64_t v, std::uint32_t& codigo);
 
     DefinicaoCampo def_;
     Forma forma_ = Forma::Codigo8;
-    Blocos<std::uint16_t> id16_;
-    Blocos<std::uint32_t> id32_;
     Blocos<std::uint8_t> codigo8_;
     Blocos<std::uint16_t> codigo16_;
     std::vector<std::int32_t> valores_;  // the distinct values the codes stand for
-    std::unordered_map<std::int32_t, std::uint16_t> codigos_;
+    std::vector<std::uint32_t> tabela_;  // open addressing over valores_: code + 1, 0 free
     Blocos<std::int32_t> inteiros_;
-    Blocos<std::int64_t> inteiros64_;  // once a whole number does not fit in 32 bits
+    Blocos<std::int64_t> inteiros64_;
     Blocos<double> reais_;
     std::vector<bool> nulos_;  // empty while the column has no NULL
 };

@@ -395,7 +395,11 @@ void TConjuntoDados::LeLinha(const LinhaResultado& r) {
     }
 }
 
-void TConjuntoDados::TerminaLeitura() { AplicaFiltroEIndice(); }
+void TConjuntoDados::TerminaLeitura() {
+    textos_.Fixa();
+    for (auto& c : colunas_) c.Fixa();
+    AplicaFiltroEIndice();
+}
 
 void TConjuntoDados::DescartaLinhas() {
     linhaEmAvaliacao_ = SemLinha;
