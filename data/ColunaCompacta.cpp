@@ -69,7 +69,7 @@ void TextosGuardados::Reindexa(std::size_t tamanho) {
 }
 
 void TextosGuardados::Fixa() {
-    std::vector<std::uint32_t>().swap(tabela_);
+    if (tabela_.capacity() * sizeof(std::uint32_t) > 65536) std::vector<std::uint32_t>().swap(tabela_);
     if (caracteres_.capacity() > 65536) caracteres_.shrink_to_fit();
     if (inicios_.capacity() > 16384) inicios_.shrink_to_fit();
 }
@@ -108,7 +108,9 @@ void ColunaCompacta::Limpa() {
     forma_ = Forma::Codigo8;
 }
 
-void ColunaCompacta::Fixa() { std::vector<std::uint32_t>().swap(tabela_); }
+void ColunaCompacta::Fixa() {
+    if (tabela_.capacity() * sizeof(std::uint32_t) > 65536) std::vector<std::uint32_t>().swap(tabela_);
+}
 
 void ColunaCompacta::MarcaNulo(std::size_t linha) {
     if (nulos_.size() <= linha) nulos_.resize(linha + 1, false);

@@ -225,23 +225,30 @@ void TConjunto::Abre() {
             if (!ok) conexao->DescartaTransacaoLeitura();
         }
     } descarta{conexao_};
-    if (!comando_ || comando_->Geracao() != conexao.Geracao())
+    if (!comando_ || comando_->Geracao() != conexao.Geracao()) {
+        origens_.clear();
         comando_ = std::make_unique<fb::Comando>(conexao, transacao, sql_);
+    }
 
     for (std::size_t i = 0; i < nomesParametros_.size(); ++i) {
         const auto p = parametros_.find(nomesParametros_[i]);
         comando_->DefineParametro(i, p == parametros_.end() ? Valor{} : p->second);
     }
 
+    // Where each declared column lies in the result: found once per prepared
+    // statement, not at every opening of a query reopened per document.
     const auto& resultado = comando_->Colunas();
-    origens_.assign(camposLidos_, -1);
-    for (std::size_t k = 0; k < camposLidos_; ++k) {
-        for (std::size_t i = 0; i < resultado.size(); ++i)
-            if (IguaisSemCaixa(resultado[i].nome, campos_[k].nome)) {
-                origens_[k] = static_cast<int>(i);
-                break;
-            }
-        if (origens_[k] < 0) throw std::runtime_error("Field '" + campos_[k].nome + "' not found");
+    if (origens_.size() != camposLidos_) {
+        std::vector<int> origens(camposLidos_, -1);
+        for (std::size_t k = 0; k < camposLidos_; ++k) {
+            for (std::size_t i = 0; i < resultado.size(); ++i)
+                if (IguaisSemCaixa(resultado[i].nome, campos_[k].nome)) {
+                    origens[k] = static_cast<int>(i);
+                    break;
+                }
+            if (origens[k] < 0) throw std::runtime_error("Field '" + campos_[k].nome + "' not found");
+        }
+        origens_ = std::move(origens);
     }
 
     ComecaLeitura();

@@ -190,6 +190,55 @@ TEST_F(EdicaoTest, LinhaNaoEncontradaDizOQueHouve) {
     }
 }
 
+// The editable set holds its rows as values of its own: each column reads as
+// the read-only set reads it (text cut or padded to its size, decimals to
+// their places, dates, NULLs), and so does the value a caller defines.
+TEST_F(EdicaoTest, EditavelLeComoOConjuntoDeLeitura) {
+    const std::vector<std::string> sql = {
+        "SELECT CAST('PEÇAS DE REPOSIÇÃO' AS VARCHAR(30)) AS CURTO, CAST('AB ' AS CHAR(6)) AS FIXO,",
+        "  CAST(12.34567 AS NUMERIC(15,5)) AS PRECO, CAST(1 AS DOUBLE PRECISION) / 3 AS TERCO,",
+        "  CAST(-9000000000000 AS BIGINT) AS GRANDE, DATE '2010-03-31' AS DIA,",
+        "  CAST(NULL AS VARCHAR(5)) AS NADA, CAST('42' AS VARCHAR(5)) AS NUMERO FROM RDB$DATABASE"};
+    const std::vector<DefinicaoCampo> campos = {Texto("CURTO", 4),    TextoFixo("FIXO", 5), Decimal("PRECO", 5),
+                                                Decimal("TERCO", 4),  Inteiro("GRANDE"),    DataCampo("DIA"),
+                                                Texto("NADA", 5),     Texto("NUMERO", 5)};
+    TConjuntoDados leitura("QLeitura", "CDSLeitura", sql, campos);
+    TConjuntoEditavel editavel("QEditavel", "CDSEditavel", sql, campos, "RDB$DATABASE");
+    for (TConjunto* c : std::initializer_list<TConjunto*>{&leitura, &editavel}) {
+        c->DefineConexao(&dm->SQLConnectionPRAXO);
+        c->Abre();
+    }
+    for (const auto& campo : campos) {
+        SCOPED_TRACE(campo.nome);
+        const TCampo a = leitura.Campo(campo.nome), b = editavel.Campo(campo.nome);
+        EXPECT_EQ(a.Nulo(), b.Nulo());
+        EXPECT_EQ(a.Texto(), b.Texto());
+        if (campo.tipo == TipoCampo::Texto) {
+            EXPECT_EQ(a.TextoVista(), b.TextoVista());
+        }
+        if (campo.tipo != TipoCampo::Texto || campo.nome == "NUMERO" || campo.nome == "NADA") {
+            EXPECT_EQ(a.Inteiro(), b.Inteiro());
+            EXPECT_EQ(a.Real(), b.Real());
+        }
+        if (campo.tipo == TipoCampo::Data) {
+            EXPECT_EQ(a.DataValor(), b.DataValor());
+        }
+    }
+    EXPECT_EQ(editavel.Campo("CURTO").Texto(), "PEÇA");
+    EXPECT_EQ(editavel.Campo("FIXO").Texto(), "AB   ");
+    EXPECT_EQ(editavel.Campo("PRECO").Real(), 1234567 / 100000.0);
+    EXPECT_EQ(editavel.Campo("GRANDE").Inteiro(), -9000000000000LL);
+    // A value defined by a caller takes the column's form, as one read would.
+    editavel.Edita();
+    editavel.DefineValor("FIXO", std::string("XY"));
+    editavel.DefineValor("CURTO", std::string("ÁGUAS"));
+    editavel.DefineValor("PRECO", 1.234564999);
+    EXPECT_EQ(editavel.Campo("FIXO").Texto(), "XY   ");
+    EXPECT_EQ(editavel.Campo("CURTO").Texto(), "ÁGUA");
+    EXPECT_EQ(editavel.Campo("PRECO").Real(), 1.23456);
+    EXPECT_THROW(editavel.DefineValor("DIA", std::int64_t{3}), ErroConversao);
+}
+
 // Find by key on a numeric index follows the numbers' order: 2 comes before
 // 10, and 10 is found.
 TEST_F(EdicaoTest, BuscaChaveEmIndiceNumerico) {

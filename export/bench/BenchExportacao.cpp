@@ -33,6 +33,15 @@ long MemoriaResidenteKb() {
     return 0;
 }
 
+// The machine's load average over the last minute: the figures below mean
+// little when other work competed for the processors.
+std::string CargaDaMaquina() {
+    std::ifstream f("/proc/loadavg");
+    std::string um;
+    f >> um;
+    return um.empty() ? "?" : um;
+}
+
 // Runs a catalogue entry's SQL with the given parameters through one prepared
 // statement, fetching every row; `linha` sees each row's buffer. Every read
 // runs in one read-only read-committed transaction, as the run's do.
@@ -234,6 +243,7 @@ int main(int argc, char** argv) {
     fs::create_directories(fs::path(saida).parent_path());
 
     SoConsultas(banco);  // once to warm the file cache
+    const std::string cargaAntes = CargaDaMaquina();
     const Medida consultas = EmProcessoFilho([&] { return SoConsultas(banco); });
     const Medida exportacao = EmProcessoFilho([&] { return Exporta(banco, saida); });
 
@@ -242,10 +252,12 @@ int main(int argc, char** argv) {
                 consultas.quantidade, consultas.picoKb / 1024);
     std::printf("(b) exportação completa:         %.2f s (%zu registros gravados)\n", exportacao.segundos,
                 exportacao.quantidade);
-    std::printf("razão (b)/(a):                   %.2f\n", exportacao.segundos / consultas.segundos);
+    std::printf("razão (b)/(a):                   %.2f (meta: até 1,05)\n", exportacao.segundos / consultas.segundos);
     std::printf("registros gravados por segundo:  %.0f\n", exportacao.quantidade / exportacao.segundos);
-    std::printf("pico de memória da exportação:   %ld MB, %.0f bytes por item do mês\n", exportacao.picoKb / 1024,
-                exportacao.picoKb * 1024.0 / static_cast<double>(itens));
+    std::printf("pico de memória da exportação:   %ld MB, %.0f bytes por item do mês (meta: até 150)\n",
+                exportacao.picoKb / 1024, exportacao.picoKb * 1024.0 / static_cast<double>(itens));
+    std::printf("carga da máquina (1 min):        %s antes, %s depois\n", cargaAntes.c_str(),
+                CargaDaMaquina().c_str());
     fs::remove(saida);
     return 0;
 }
