@@ -644,8 +644,8 @@ TConsultasReducaoZ::TConsultasReducaoZ(TConexaoSQL& conexao)
       SQLGeraCodigo(NovoGeraCodigo()),
       QConsExisteData(NovoConsExisteData()),
       QConsCupons(NovoConsCupons()) {
-    for (TConjunto* c : std::initializer_list<TConjunto*>{&CDSEmpresaLocal, &CDSConsSeries, &CDSConsulta, &CDSRegM, &CDSRegA, &SQLGeraCodigo,
-                    &QConsExisteData, &QConsCupons})
+    for (TConjunto* c : std::initializer_list<TConjunto*>{&CDSEmpresaLocal, &CDSConsSeries, &CDSConsulta, &CDSRegM,
+                                                          &CDSRegA, &SQLGeraCodigo, &QConsExisteData, &QConsCupons})
         c->DefineConexao(&Conexao);
 }
 

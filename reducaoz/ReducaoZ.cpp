@@ -348,8 +348,8 @@ TFrmReducaoZ::TFrmReducaoZ(TConexaoSQL& conexao, QWidget* pai)
 }
 
 TFrmReducaoZ::~TFrmReducaoZ() {
-    for (TConjunto* c : std::initializer_list<TConjunto*>{&Dados.CDSEmpresaLocal, &Dados.CDSConsSeries, &Dados.CDSConsulta, &Dados.CDSRegM,
-                    &Dados.CDSRegA})
+    for (TConjunto* c : std::initializer_list<TConjunto*>{&Dados.CDSEmpresaLocal, &Dados.CDSConsSeries,
+                                                          &Dados.CDSConsulta, &Dados.CDSRegM, &Dados.CDSRegA})
         c->Fecha();
 }
 
