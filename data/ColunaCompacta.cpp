@@ -202,6 +202,19 @@ void ColunaCompacta::AcrescentaInteiro(std::int64_t v) {
         return;
     }
     if (forma_ == Forma::Codigo8 || forma_ == Forma::Codigo16) {
+        // Sorted results repeat a value row after row: the previous row's code
+        // is tried before the table.
+        const std::size_t n = Quantidade();
+        if (n > 0) {
+            const std::uint32_t anterior = forma_ == Forma::Codigo8 ? codigo8_[n - 1] : codigo16_[n - 1];
+            if (valores_[anterior] == v) {
+                if (forma_ == Forma::Codigo8)
+                    codigo8_.Acrescenta(static_cast<std::uint8_t>(anterior));
+                else
+                    codigo16_.Acrescenta(static_cast<std::uint16_t>(anterior));
+                return;
+            }
+        }
         std::uint32_t codigo;
         if (Codigo(v, codigo)) {
             if (forma_ == Forma::Codigo8 && codigo > 0xFF) {

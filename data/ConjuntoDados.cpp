@@ -365,9 +365,23 @@ void TConjuntoDados::LeLinha(const LinhaResultado& r) {
         const bool nulo = r.Nulo(k);
         if (nulo) c.MarcaNulo(linha);
         switch (c.Definicao().tipo) {
-            case TipoCampo::Texto:
-                c.AcrescentaId(nulo ? 0 : textos_.Guarda(r.Texto(k, preenchido_)));
+            case TipoCampo::Texto: {
+                if (nulo) {
+                    c.AcrescentaId(0);
+                    break;
+                }
+                // The previous row's text is tried before the pool's table.
+                const std::string_view t = r.Texto(k, preenchido_);
+                if (linha > 0) {
+                    const std::uint32_t anterior = c.Id(linha - 1);
+                    if (textos_[anterior] == t) {
+                        c.AcrescentaId(anterior);
+                        break;
+                    }
+                }
+                c.AcrescentaId(textos_.Guarda(t));
                 break;
+            }
             case TipoCampo::Inteiro:
             case TipoCampo::Pequeno:
                 c.AcrescentaInteiro(nulo ? 0 : r.Inteiro(k));

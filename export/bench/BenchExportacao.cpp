@@ -175,6 +175,7 @@ std::size_t Exporta(const std::string& banco, const std::string& saida) {
 
 struct Medida {
     double segundos = 0;
+    double processador = 0;  // user and system time of the child: what other work on the machine changes least
     long picoKb = 0;
     std::size_t quantidade = 0;
 };
@@ -207,6 +208,8 @@ Medida EmProcessoFilho(const std::function<std::size_t()>& f) {
     ::wait4(pid, &status, 0, &uso);
     m.segundos = std::chrono::duration<double>(Relogio::now() - inicio).count();
     m.picoKb = uso.ru_maxrss;
+    m.processador = static_cast<double>(uso.ru_utime.tv_sec + uso.ru_stime.tv_sec) +
+                    static_cast<double>(uso.ru_utime.tv_usec + uso.ru_stime.tv_usec) / 1e6;
     return m;
 }
 
@@ -253,6 +256,8 @@ int main(int argc, char** argv) {
     std::printf("(b) exportação completa:         %.2f s (%zu registros gravados)\n", exportacao.segundos,
                 exportacao.quantidade);
     std::printf("razão (b)/(a):                   %.2f (meta: até 1,05)\n", exportacao.segundos / consultas.segundos);
+    std::printf("tempo de processador (a) e (b):  %.2f s e %.2f s, razão %.2f\n", consultas.processador,
+                exportacao.processador, exportacao.processador / consultas.processador);
     std::printf("registros gravados por segundo:  %.0f\n", exportacao.quantidade / exportacao.segundos);
     std::printf("pico de memória da exportação:   %ld MB, %.0f bytes por item do mês (meta: até 150)\n",
                 exportacao.picoKb / 1024, exportacao.picoKb * 1024.0 / static_cast<double>(itens));
