@@ -308,8 +308,10 @@ bool TConjunto::IrPara(int numeroRegistro) {
 }
 
 int TConjunto::IndiceCampo(std::string_view nome) const {
+    // Stages look columns up by name row after row: the length sorts out most.
     for (std::size_t i = 0; i < campos_.size(); ++i)
-        if (IguaisSemCaixa(campos_[i].nome, nome)) return static_cast<int>(i);
+        if (campos_[i].nome.size() == nome.size() && IguaisSemCaixa(campos_[i].nome, nome))
+            return static_cast<int>(i);
     return -1;
 }
 
