@@ -1,44 +1,31 @@
-// One entry of the data module's catalogue: a query with named parameters, and
-// the in-memory row set that holds every row of its result once opened.
+// The row sets of the data module. Every catalogue entry is a query with named
+// parameters whose result is read whole into memory when the set is opened;
+// callers walk it with a cursor, read its columns and search it.
+//
+// TConjunto is what every row set shares: the query, its parameters, the
+// opening, the cursor and the columns of the current row. TConjuntoDados is
+// the read-only set of the catalogue (compact column storage, index, filter,
+// calculated columns); TConjuntoEditavel (ConjuntoEditavel.h) takes changes in
+// memory and stores them.
 //
 // The declared columns are the contract with the database: a declared column
 // missing from the result fails the opening with "Field '%s' not found";
 // result columns that are not declared are ignored. Fixed text comes
 // blank-padded to its declared size, other text is cut to it.
-//
-// Rows are stored compactly: one fixed-size slot per declared column (texts as
-// ids into a pool that holds each distinct text once), no object per value.
-//
-// A row set given the table it updates (DefineTabelaAtualizacao) is editable:
-// it keeps its rows as plain values instead, takes inserted, changed and
-// removed rows in memory, and stores them inside a transaction its caller
-// holds. A changed or removed row is found by every value it had when read.
 #pragma once
 
+#include "ColunaCompacta.h"
 #include "ConexaoSQL.h"
 #include "Valor.h"
 
 #include <chrono>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
-
-enum class TipoCampo { Texto, Inteiro, Pequeno, Data, Decimal };
-
-struct DefinicaoCampo {
-    std::string nome;
-    TipoCampo tipo = TipoCampo::Texto;
-    int tamanho = 20;   // characters, for text
-    bool fixo = false;  // fixed-length text, blank-padded to its size
-    int casas = 4;      // decimal places, for decimals
-};
 
 // The first `n` characters of a UTF-8 text.
 std::string_view PrimeirosCaracteres(std::string_view texto, int n);
@@ -66,12 +53,24 @@ struct EntradaCatalogo {
     std::vector<DefinicaoCampo> campos;
 };
 
-class TConjuntoDados;
+// Conversions of a column's value that both row sets make alike.
+namespace conversao {
+std::int64_t InteiroDeTexto(std::string_view texto);  // or ErroConversao
+double RealDeTexto(std::string_view texto);           // or ErroConversao
+Data DataDeTexto(const std::string& texto);           // dd/mm/yyyy, or ErroConversao
+std::string TextoDeReal(double valor);
+// Cut to the declared size, and blank-padded to it when fixed.
+std::string TextoNoTamanho(const DefinicaoCampo& def, std::string_view texto);
+// A value given by a caller in the form the column holds, or ErroConversao.
+Valor ValorNaColuna(const DefinicaoCampo& def, const Valor& valor);
+}  // namespace conversao
+
+class TConjunto;
 
 // A column of the current row. A NULL reads as empty text, 0 or an empty date.
 class TCampo {
 public:
-    TCampo(const TConjuntoDados* conjunto, int indice) : conjunto_(conjunto), indice_(indice) {}
+    TCampo(const TConjunto* conjunto, int indice) : conjunto_(conjunto), indice_(indice) {}
     const std::string& Nome() const;
     int Indice() const { return indice_; }
     bool Nulo() const;
@@ -80,37 +79,49 @@ public:
     std::int64_t Inteiro() const;         // text is read as a whole number or fails
     double Real() const;
     Data DataValor() const;
-    // Only while the row set's current row is being inserted or edited.
-    void Define(const Valor& valor) const;
 
-private:
-    const TConjuntoDados* conjunto_;
+protected:
+    const TConjunto* conjunto_;
     int indice_;
 };
 
-// Where an editable row set stands.
-enum class EstadoConjunto { Navegando, Inserindo, Editando };
-
-// The database rejected a pending change, or found no row to update or delete.
-class ErroArmazenamento : public std::runtime_error {
+// One row of a query's result as the engine hands it over, read column by
+// column in the form the declaration asks for.
+class LinhaResultado {
 public:
-    using std::runtime_error::runtime_error;
+    LinhaResultado(const std::vector<fb::ColunaResultado>& resultado, const std::vector<int>& origens,
+                   const std::vector<DefinicaoCampo>& campos, const unsigned char* dados)
+        : resultado_(resultado), origens_(origens), campos_(campos), dados_(dados) {}
+    bool Nulo(int coluna) const;
+    // The text cut to its declared size, or blank-padded to it when fixed;
+    // `espaco` holds it when it had to be changed.
+    std::string_view Texto(int coluna, std::string& espaco) const;
+    std::int64_t Inteiro(int coluna) const;
+    Data DataValor(int coluna) const;
+    // A decimal as an integer scaled by its declared places, when it has one
+    // exact; otherwise false and Real gives it.
+    bool Escalado(int coluna, std::int64_t& valor) const;
+    double Real(int coluna) const;
+
+private:
+    const fb::ColunaResultado& Origem(int coluna) const {
+        return resultado_[static_cast<std::size_t>(origens_[static_cast<std::size_t>(coluna)])];
+    }
+    const std::vector<fb::ColunaResultado>& resultado_;
+    const std::vector<int>& origens_;
+    const std::vector<DefinicaoCampo>& campos_;
+    const unsigned char* dados_;
 };
 
-class TConjuntoDados {
+class TConjunto {
 public:
-    using Calculo = std::function<std::string(const TConjuntoDados&)>;
-
     // `linhasSql` are joined with line breaks and sent as they stand, with each
     // :NAME turned into a parameter.
-    TConjuntoDados(std::string nomeConsulta, std::string nome, std::vector<std::string> linhasSql,
-                   std::vector<DefinicaoCampo> campos);
-    explicit TConjuntoDados(EntradaCatalogo entrada)
-        : TConjuntoDados(std::move(entrada.nomeConsulta), std::move(entrada.nome),
-                         std::move(entrada.linhasSql), std::move(entrada.campos)) {}
-    ~TConjuntoDados();
-    TConjuntoDados(const TConjuntoDados&) = delete;
-    TConjuntoDados& operator=(const TConjuntoDados&) = delete;
+    TConjunto(std::string nomeConsulta, std::string nome, std::vector<std::string> linhasSql,
+              std::vector<DefinicaoCampo> campos);
+    virtual ~TConjunto();
+    TConjunto(const TConjunto&) = delete;
+    TConjunto& operator=(const TConjunto&) = delete;
 
     const std::string& Nome() const { return nome_; }
     const std::string& NomeConsulta() const { return nomeConsulta_; }
@@ -118,29 +129,26 @@ public:
     const std::vector<std::string>& NomesParametros() const { return nomesParametros_; }
 
     void DefineConexao(TConexaoSQL* conexao) { conexao_ = conexao; }
-    // A calculated column, held only in the row set and computed for every row.
-    void AcrescentaCalculado(DefinicaoCampo campo, Calculo calculo);
-    // An index: rows are ordered by this column and found by key on it.
-    void DefineIndice(std::string campo);
 
     // Parameters by name, without regard to case. One not set keeps the value
     // of the previous opening, or NULL.
     void Parametro(std::string_view nome, Valor valor);
 
+    // Runs the query and reads every row of its result.
     void Abre();
     void Fecha();
     bool Ativo() const { return ativo_; }
 
-    int QuantidadeRegistros() const;  // rows passing the filter
+    virtual int QuantidadeRegistros() const = 0;
     bool Vazio() const { return QuantidadeRegistros() == 0; }
     void Primeiro();
     void Proximo();
     void Ultimo();
-    // Straight to the row of that number (1-based, within the filter), as a
-    // grid asks for the rows it shows.
-    void VaiPara(int numeroRegistro);
+    // Moves to the n-th row (1-based), as a grid asks for the rows it shows;
+    // false, and the cursor where it was, when there is none.
+    bool IrPara(int numeroRegistro);
     bool Fim() const { return fim_; }
-    int NumeroRegistro() const { return cursor_ + 1; }  // 1-based, within the filter
+    int NumeroRegistro() const { return cursor_ + 1; }  // 1-based
 
     TCampo Campo(std::string_view nome) const;
     const std::vector<DefinicaoCampo>& Campos() const { return campos_; }
@@ -148,8 +156,78 @@ public:
     // Walks from the first row to the first whose column equals `valor`
     // (case-sensitive); stays where it was when there is none.
     bool Localiza(std::string_view campo, const Valor& valor);
+
+    // How often the set was opened and the time those openings took (the
+    // query and the fetch of every row), for the benchmark.
+    int QuantidadeAberturas() const { return quantidadeAberturas_; }
+    std::chrono::steady_clock::duration TempoAberturas() const { return tempoAberturas_; }
+
+protected:
+    friend class TCampo;
+
+    // The rows of an opening, one by one; on a failure DescartaLinhas follows.
+    virtual void ComecaLeitura() = 0;
+    virtual void LeLinha(const LinhaResultado& linha) = 0;
+    virtual void TerminaLeitura() {}
+    virtual void DescartaLinhas() = 0;
+
+    // The columns of the current row (a row set without rows reads NULLs).
+    virtual bool NuloAtual(int coluna) const = 0;
+    virtual std::string_view VistaAtual(int coluna) const = 0;  // text columns only
+    virtual std::string TextoAtual(int coluna) const = 0;
+    virtual std::int64_t InteiroAtual(int coluna) const = 0;
+    virtual double RealAtual(int coluna) const = 0;
+    virtual Data DataAtual(int coluna) const = 0;
+    // Whether the n-th row (0-based) holds `valor` in the column.
+    virtual bool IgualEm(int registro, int coluna, const Valor& valor) const = 0;
+
+    // A column held only in the row set (not read from the result).
+    void AcrescentaCampoProprio(DefinicaoCampo campo);
+    int IndiceCampo(std::string_view nome) const;
+    void VerificaAberto() const;
+
+    std::string nome_;
+    std::vector<DefinicaoCampo> campos_;
+    int cursor_ = 0;  // 0-based
+    bool fim_ = true;
+
+private:
+    std::string nomeConsulta_;
+    std::string sql_;  // with ? in place of each :NAME
+    std::vector<std::string> nomesParametros_;  // upper case, in order of appearance
+    std::map<std::string, Valor> parametros_;
+    std::size_t camposLidos_ = 0;   // the first columns come from the result
+    std::vector<int> origens_;      // their index in the statement's result
+    TConexaoSQL* conexao_ = nullptr;
+    std::unique_ptr<fb::Comando> comando_;
+    bool ativo_ = false;
+    int quantidadeAberturas_ = 0;
+    std::chrono::steady_clock::duration tempoAberturas_{};
+};
+
+// The read-only row set of a catalogue entry. Rows are stored compactly: one
+// fixed-size slot per declared column (texts as ids into a pool that holds
+// each distinct text once), no object per value.
+class TConjuntoDados : public TConjunto {
+public:
+    using Calculo = std::function<std::string(const TConjuntoDados&)>;
+
+    TConjuntoDados(std::string nomeConsulta, std::string nome, std::vector<std::string> linhasSql,
+                   std::vector<DefinicaoCampo> campos);
+    explicit TConjuntoDados(EntradaCatalogo entrada)
+        : TConjuntoDados(std::move(entrada.nomeConsulta), std::move(entrada.nome),
+                         std::move(entrada.linhasSql), std::move(entrada.campos)) {}
+    ~TConjuntoDados() override;
+
+    // A calculated text column, held only in the row set and computed for
+    // every row as it is read; the calculation reads the row's columns.
+    void AcrescentaCalculado(DefinicaoCampo campo, Calculo calculo);
+    // An index: rows are ordered by this column and found by key on it.
+    void DefineIndice(std::string campo);
     // Finds a row by the index's key.
     bool BuscaChave(const Valor& chave);
+
+    int QuantidadeRegistros() const override;  // rows passing the filter
 
     // A filter as the stages write it: "( COLUMN <> 'text' )" or with "=".
     void DefineFiltro(const std::string& texto);
@@ -160,185 +238,49 @@ public:
 
     // Memory held by the rows, for the benchmark.
     std::size_t BytesDasLinhas() const;
-    // How often the set was opened and the time those openings took (the
-    // query and the fetch of every row), for the benchmark.
-    int QuantidadeAberturas() const { return quantidadeAberturas_; }
-    std::chrono::steady_clock::duration TempoAberturas() const { return tempoAberturas_; }
 
-    // Moves to the n-th row (1-based) within the filter; false when there is none.
-    bool IrPara(int numeroRegistro);
-
-    // ---- editing (only on a row set given its table)
-    void DefineTabelaAtualizacao(std::string tabela);
-    bool Editavel() const { return !tabela_.empty(); }
-    const std::string& TabelaAtualizacao() const { return tabela_; }
-    EstadoConjunto Estado() const { return estado_; }
-    // Runs when a new row has been appended, to fill its first values.
-    std::function<void(TConjuntoDados&)> AoNovoRegistro;
-    // Runs before a row is posted; Estado() still tells insert from edit.
-    std::function<void(TConjuntoDados&)> AntesDePostar;
-    // Appends an empty row and starts inserting it.
-    void Insere();
-    // Starts editing the current row.
-    void Edita();
-    void DefineValor(std::string_view campo, const Valor& valor);
-    // Keeps the row being inserted or edited in the row set's pending changes.
-    void Posta();
-    // Drops the row being inserted, or the edits of the row being edited.
-    void CancelaEdicao();
-    // Removes the current row (its deletion becomes a pending change).
-    void Exclui();
-    bool AlteracoesPendentes() const;
-    // Whether the current row came from the database (or was stored since),
-    // and a column's value as it was then.
-    bool RegistroArmazenado() const;
-    Valor ValorLido(std::string_view campo) const;
-    // Stores the pending changes in `transacao`: new rows inserted with all
-    // their columns, changed rows updated and removed rows deleted, each found
-    // by the values it had when read. A row being inserted or edited is posted
-    // first. Raises ErroArmazenamento (or the database's error) when a row is
-    // rejected or not found; the pending changes stay as they were, and the
-    // caller rolls the transaction back.
-    void AplicaAlteracoes(TConexaoSQL& conexao, fb::Transacao& transacao);
-    // After the caller's commit: what was stored becomes the rows as read.
-    void FundeAlteracoes();
+protected:
+    void ComecaLeitura() override;
+    void LeLinha(const LinhaResultado& linha) override;
+    void TerminaLeitura() override;
+    void DescartaLinhas() override;
+    bool NuloAtual(int coluna) const override { return NuloEm(LinhaAtual(), coluna); }
+    std::string_view VistaAtual(int coluna) const override { return VistaEm(LinhaAtual(), coluna); }
+    std::string TextoAtual(int coluna) const override { return TextoEm(LinhaAtual(), coluna); }
+    std::int64_t InteiroAtual(int coluna) const override;
+    double RealAtual(int coluna) const override;
+    Data DataAtual(int coluna) const override;
+    bool IgualEm(int registro, int coluna, const Valor& valor) const override;
 
 private:
-    friend class TCampo;
-
-    // A growing array in fixed blocks: growing never copies what is there.
-    template <typename T>
-    class Blocos {
-    public:
-        static constexpr std::size_t Tamanho = 4096;
-        void Acrescenta(T v) {
-            if (n_ % Tamanho == 0) blocos_.push_back(std::make_unique<T[]>(Tamanho));
-            blocos_[n_ / Tamanho][n_ % Tamanho] = v;
-            ++n_;
-        }
-        T operator[](std::size_t i) const { return blocos_[i / Tamanho][i % Tamanho]; }
-        std::size_t Quantidade() const { return n_; }
-        std::size_t Bytes() const { return blocos_.size() * Tamanho * sizeof(T); }
-        void Limpa() {
-            blocos_.clear();
-            blocos_.shrink_to_fit();
-            n_ = 0;
-        }
-
-    private:
-        std::vector<std::unique_ptr<T[]>> blocos_;
-        std::size_t n_ = 0;
-    };
-
-    // One column's values, held in the narrowest form that holds them all:
-    // text ids in 16 bits while the set has few distinct texts; numbers (whole
-    // numbers, dates, decimals as integers scaled by their declared places) as
-    // 8- or 16-bit codes into the column's own table of distinct values while
-    // there are few, as 32-bit integers after that, and as doubles when a
-    // decimal does not fit.
-    struct Coluna {
-        enum class Forma { Id16, Id32, Codigo8, Codigo16, Inteiro32, Inteiro64, Real64 };
-        DefinicaoCampo def;
-        int origem = -1;  // index in the statement's result
-        bool calculada = false;
-        Forma forma = Forma::Codigo8;
-        Blocos<std::uint16_t> id16;
-        Blocos<std::uint32_t> id32;
-        Blocos<std::uint8_t> codigo8;
-        Blocos<std::uint16_t> codigo16;
-        std::vector<std::int32_t> valores;  // the distinct values the codes stand for
-        std::unordered_map<std::int32_t, std::uint16_t> codigos;
-        Blocos<std::int32_t> inteiros;
-        Blocos<std::int64_t> inteiros64;  // once a whole number does not fit in 32 bits
-        Blocos<double> reais;
-        std::vector<bool> nulos;  // empty while the column has no NULL
-
-        void Limpa();
-        bool Nulo(std::size_t linha) const { return linha < nulos.size() && nulos[linha]; }
-        void MarcaNulo(std::size_t linha);
-        void AcrescentaId(std::uint32_t id);
-        std::uint32_t Id(std::size_t linha) const {
-            return forma == Forma::Id16 ? id16[linha] : id32[linha];
-        }
-        void AcrescentaInteiro(std::int64_t v);
-        std::int64_t Inteiro(std::size_t linha) const;
-        // A decimal as a scaled integer of its declared places, or a double.
-        void AcrescentaEscalado(std::int64_t valorNasCasas);
-        void AcrescentaReal(double v);
-        double Real(std::size_t linha) const;
-        std::size_t Bytes() const;
-
-    private:
-        std::size_t Quantidade() const;
-        void ParaInteiros();
-        void ParaInteiros64();
-    };
-
-    // A row of an editable row set: its values now and, once read from the
-    // database, the values it had then.
-    struct LinhaEditavel {
-        std::vector<Valor> valores;
-        std::optional<std::vector<Valor>> lidos;  // empty for a row not yet stored
-    };
-
     static constexpr std::size_t SemLinha = static_cast<std::size_t>(-1);
     std::size_t LinhaAtual() const;
-    void VerificaAberto() const;
-    int IndiceCampo(std::string_view nome) const;
-    std::uint32_t Guarda(std::string_view texto);
-    std::string_view TextoGuardado(std::uint32_t id) const { return pool_[id]; }
+    std::size_t LinhaDoRegistro(int registro) const {
+        return todasVisiveis_ ? static_cast<std::size_t>(registro) : visiveis_[static_cast<std::size_t>(registro)];
+    }
+    const ColunaCompacta& Coluna(int coluna) const { return colunas_[static_cast<std::size_t>(coluna)]; }
     bool NuloEm(std::size_t linha, int coluna) const;
     std::string TextoEm(std::size_t linha, int coluna) const;
     std::string_view VistaEm(std::size_t linha, int coluna) const;
     void AplicaFiltroEIndice();
-    bool Compara(std::size_t linha, int coluna, const Valor& valor) const;
     // Orders a row's index value against a key: <0, 0, >0.
     int ComparaChave(std::size_t linha, int coluna, const Valor& chave) const;
     bool AntesNoIndice(std::size_t a, std::size_t b, int coluna) const;
-    void LimpaLinhas();
-    const Valor& ValorEditavel(std::size_t linha, int coluna) const {
-        return linhasEditaveis_[linha].valores[static_cast<std::size_t>(coluna)];
-    }
-    Valor ValorParaColuna(int coluna, const Valor& valor) const;
-    void PassaParaEditavel();
-    void VerificaNavegando(const char* operacao) const;
 
-    std::string nomeConsulta_;
-    std::string nome_;
-    std::string sql_;  // with ? in place of each :NAME
-    std::vector<std::string> nomesParametros_;  // upper case, in order of appearance
-    std::map<std::string, Valor> parametros_;
-    std::vector<Coluna> colunas_;
-    std::vector<DefinicaoCampo> campos_;
+    std::vector<ColunaCompacta> colunas_;
     std::vector<Calculo> calculos_;  // one per calculated column, in order
     std::string campoIndice_;
-    TConexaoSQL* conexao_ = nullptr;
-    std::unique_ptr<fb::Comando> comando_;
-
-    bool ativo_ = false;
-    int quantidadeAberturas_ = 0;
-    std::chrono::steady_clock::duration tempoAberturas_{};
-    std::size_t quantidade_ = 0;   // rows held
+    TextosGuardados textos_;
+    std::size_t quantidade_ = 0;           // rows held
     std::vector<std::uint32_t> visiveis_;  // rows in index order that pass the filter
     bool todasVisiveis_ = true;            // no filter, no index: row i is visible row i
-    std::vector<std::uint32_t> ordemIndice_;
-    int cursor_ = 0;
-    bool fim_ = true;
     // The row a calculated column or a filter condition is evaluated on.
     std::size_t linhaEmAvaliacao_ = SemLinha;
-
-    std::deque<std::string> pool_;
-    std::unordered_map<std::string_view, std::uint32_t> ids_;
+    std::string preenchido_;  // a fixed text being padded
 
     std::string filtro_;
     int colunaFiltro_ = -1;
     bool filtroDiferente_ = false;
     std::string valorFiltro_;
     std::function<bool(const TConjuntoDados&)> condicao_;
-
-    std::string tabela_;  // empty: read-only
-    std::vector<LinhaEditavel> linhasEditaveis_;
-    std::vector<std::vector<Valor>> removidas_;  // stored rows removed, as read
-    EstadoConjunto estado_ = EstadoConjunto::Navegando;
-    std::vector<Valor> antesDaEdicao_;  // to drop the edits of the row being edited
 };

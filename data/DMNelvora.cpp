@@ -639,15 +639,13 @@ TConsultasReducaoZ::TConsultasReducaoZ(TConexaoSQL& conexao)
       CDSEmpresaLocal(NovoEmpresaLocal()),
       CDSConsSeries(NovoConsSeries()),
       CDSConsulta(NovoConsulta()),
-      CDSRegM(NovoRegM()),
-      CDSRegA(NovoRegA()),
+      CDSRegM(NovoRegM(), "SINTREG60M"),
+      CDSRegA(NovoRegA(), "SINTREG60A"),
       SQLGeraCodigo(NovoGeraCodigo()),
       QConsExisteData(NovoConsExisteData()),
       QConsCupons(NovoConsCupons()) {
-    CDSRegM.DefineTabelaAtualizacao("SINTREG60M");
-    CDSRegA.DefineTabelaAtualizacao("SINTREG60A");
-    for (auto* c : {&CDSEmpresaLocal, &CDSConsSeries, &CDSConsulta, &CDSRegM, &CDSRegA, &SQLGeraCodigo,
-                    &QConsExisteData, &QConsCupons})
+    for (TConjunto* c : std::initializer_list<TConjunto*>{&CDSEmpresaLocal, &CDSConsSeries, &CDSConsulta, &CDSRegM,
+                                                          &CDSRegA, &SQLGeraCodigo, &QConsExisteData, &QConsCupons})
         c->DefineConexao(&Conexao);
 }
 

@@ -5,6 +5,7 @@
 
 #include "ConexaoSQL.h"
 #include "ConjuntoDados.h"
+#include "ConjuntoEditavel.h"
 #include "Datas.h"
 #include "PontePraxoLib.h"
 #include "VerificacaoVersao.h"
@@ -109,8 +110,8 @@ public:
     TConjuntoDados CDSEmpresaLocal;
     TConjuntoDados CDSConsSeries;
     TConjuntoDados CDSConsulta;
-    TConjuntoDados CDSRegM;  // editable: SINTREG60M
-    TConjuntoDados CDSRegA;  // editable: SINTREG60A
+    TConjuntoEditavel CDSRegM;  // SINTREG60M
+    TConjuntoEditavel CDSRegA;  // SINTREG60A
     TConjuntoDados SQLGeraCodigo;
     TConjuntoDados QConsExisteData;
     TConjuntoDados QConsCupons;

@@ -50,7 +50,7 @@ QLineEdit* EdicaoNumerica(QWidget* pai, const char* nome) {
 
 // ---------------------------------------------------------------- grid model
 
-TModeloConjunto::TModeloConjunto(TConjuntoDados& conjunto, std::vector<Coluna> colunas, QObject* pai)
+TModeloConjunto::TModeloConjunto(TConjunto& conjunto, std::vector<Coluna> colunas, QObject* pai)
     : QAbstractTableModel(pai), conjunto_(conjunto), colunas_(std::move(colunas)) {}
 
 int TModeloConjunto::rowCount(const QModelIndex& pai) const {
@@ -387,8 +387,8 @@ TFrmReducaoZ::~TFrmReducaoZ() {
     // Nor may a grid read rows that go with them.
     RxDBGrid1->setModel(nullptr);
     RxDBGrid2->setModel(nullptr);
-    for (auto* c : {&Dados.CDSEmpresaLocal, &Dados.CDSConsSeries, &Dados.CDSConsulta, &Dados.CDSRegM,
-                    &Dados.CDSRegA})
+    for (TConjunto* c : std::initializer_list<TConjunto*>{&Dados.CDSEmpresaLocal, &Dados.CDSConsSeries,
+                                                          &Dados.CDSConsulta, &Dados.CDSRegM, &Dados.CDSRegA})
         c->Fecha();
 }
 

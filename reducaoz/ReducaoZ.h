@@ -34,7 +34,7 @@ public:
         QString campo;
         QString titulo;
     };
-    TModeloConjunto(TConjuntoDados& conjunto, std::vector<Coluna> colunas, QObject* pai);
+    TModeloConjunto(TConjunto& conjunto, std::vector<Coluna> colunas, QObject* pai);
     int rowCount(const QModelIndex& pai = {}) const override;
     int columnCount(const QModelIndex& pai = {}) const override;
     QVariant data(const QModelIndex& indice, int papel) const override;
@@ -43,7 +43,7 @@ public:
     void Recarrega();
 
 private:
-    TConjuntoDados& conjunto_;
+    TConjunto& conjunto_;
     std::vector<Coluna> colunas_;
 };
 

@@ -310,6 +310,8 @@ TEST_F(JanelaTest, ProcessarEnchePreviaComFormasBrasileiras) {
     ASSERT_EQ(modelo->columnCount(), titulos.size());
     for (int c = 0; c < titulos.size(); ++c) EXPECT_EQ(modelo->headerData(c, Qt::Horizontal).toString(), titulos[c]);
     const QRegularExpression valor("^-?\\d{1,3}(\\.\\d{3})*,\\d{2}$"), data("^\\d{2}/03/2010$");
+    const int onde = n > 1 ? 2 : 1;
+    dm->CDSSaidas.IrPara(onde);
     // Read from the last row back to the first: the model must find any row.
     for (int r = n - 1; r >= 0; --r) {
         const auto celula = [&](int c) { return modelo->data(modelo->index(r, c)).toString(); };
@@ -318,6 +320,7 @@ TEST_F(JanelaTest, ProcessarEnchePreviaComFormasBrasileiras) {
         for (int c : {5, 6, 7, 8})  // a NULL stays empty
             EXPECT_TRUE(celula(c).isEmpty() || valor.match(celula(c)).hasMatch()) << celula(c).toStdString();
     }
+    EXPECT_EQ(dm->CDSSaidas.NumeroRegistro(), onde);  // painting leaves the cursor where it was
     dm->CDSSaidas.Primeiro();
     EXPECT_EQ(modelo->data(modelo->index(0, 1)).toString().toStdString(),
               [&] { auto t = dm->CDSSaidas.Campo("NUMERODOC").Texto(); return t.substr(0, t.find_last_not_of(' ') + 1); }());

@@ -45,12 +45,15 @@ TEST_F(ConjuntoDadosTest, CaminhaDoPrimeiroAoUltimoEConheceAQuantidade) {
     EXPECT_EQ(c->Campo("DESCRICAO").Texto(), "");
     c->Ultimo();
     EXPECT_TRUE(c->Fim());
-    // Straight to a row, as a grid asks for it; numbers beyond the ends stop there.
-    for (const auto& [numero, sigla] : {std::pair{3, "PC"}, std::pair{1, "KG"}, std::pair{9, "LT"}, std::pair{0, "KG"}}) {
-        c->VaiPara(numero);
+    // Straight to a row, as a grid asks for it; a number beyond the ends
+    // leaves the cursor where it was.
+    for (const auto& [numero, sigla] : {std::pair{3, "PC"}, std::pair{1, "KG"}, std::pair{9, "KG"}, std::pair{0, "KG"},
+                                        std::pair{4, "LT"}, std::pair{5, "LT"}}) {
+        EXPECT_EQ(c->IrPara(numero), numero >= 1 && numero <= 4) << numero;
         EXPECT_FALSE(c->Fim());
         EXPECT_EQ(c->Campo("SIGLA").Texto(), sigla) << numero;
     }
+    c->IrPara(1);
     c->Proximo();
     EXPECT_EQ(c->Campo("SIGLA").Texto(), "CX");
 }

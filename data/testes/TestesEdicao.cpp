@@ -17,12 +17,12 @@ protected:
     BancoTeste banco{Unidades};
     std::unique_ptr<TFDMExporta> dm = banco.Modulo();
 
-    std::unique_ptr<TConjuntoDados> Editavel() {
-        auto c = std::make_unique<TConjuntoDados>(
+    std::unique_ptr<TConjuntoEditavel> Editavel() {
+        auto c = std::make_unique<TConjuntoEditavel>(
             "QUnidades", "CDSUnidades", std::vector<std::string>{"SELECT * FROM UNIDADE ORDER BY CODUNIDADE"},
-            std::vector<DefinicaoCampo>{Inteiro("CODUNIDADE"), Texto("SIGLA", 3), Texto("DESCRICAO", 40)});
+            std::vector<DefinicaoCampo>{Inteiro("CODUNIDADE"), Texto("SIGLA", 3), Texto("DESCRICAO", 40)},
+            "UNIDADE");
         c->DefineConexao(&dm->SQLConnectionPRAXO);
-        c->DefineTabelaAtualizacao("UNIDADE");
         c->Abre();
         return c;
     }
@@ -40,7 +40,7 @@ protected:
         return linhas;
     }
 
-    void Armazena(TConjuntoDados& c) {
+    void Armazena(TConjuntoEditavel& c) {
         fb::Transacao t(dm->SQLConnectionPRAXO.Conexao());
         c.AplicaAlteracoes(dm->SQLConnectionPRAXO, t);
         t.Confirma();
@@ -94,11 +94,11 @@ TEST_F(EdicaoTest, CancelarDescartaAEdicaoOuONovoRegistro) {
 TEST_F(EdicaoTest, NovoRegistroEAntesDePostarRodamNaOrdem) {
     auto c = Editavel();
     std::vector<std::string> ordem;
-    c->AoNovoRegistro = [&](TConjuntoDados& d) {
+    c->AoNovoRegistro = [&](TConjuntoEditavel& d) {
         ordem.push_back("novo");
         d.DefineValor("SIGLA", std::string("PC"));
     };
-    c->AntesDePostar = [&](TConjuntoDados& d) {
+    c->AntesDePostar = [&](TConjuntoEditavel& d) {
         ordem.push_back(d.Estado() == EstadoConjunto::Inserindo ? "posta inclusão" : "posta edição");
         if (d.Estado() == EstadoConjunto::Inserindo) d.DefineValor("CODUNIDADE", std::int64_t{9});
     };
@@ -112,10 +112,9 @@ TEST_F(EdicaoTest, NovoRegistroEAntesDePostarRodamNaOrdem) {
 }
 
 TEST_F(EdicaoTest, ExcluirDeConjuntoVazioEErro) {
-    TConjuntoDados c("QNenhuma", "CDSNenhuma", {"SELECT * FROM UNIDADE WHERE CODUNIDADE = 0"},
-                     {Inteiro("CODUNIDADE"), Texto("SIGLA", 3), Texto("DESCRICAO", 40)});
+    TConjuntoEditavel c("QNenhuma", "CDSNenhuma", {"SELECT * FROM UNIDADE WHERE CODUNIDADE = 0"},
+                        {Inteiro("CODUNIDADE"), Texto("SIGLA", 3), Texto("DESCRICAO", 40)}, "UNIDADE");
     c.DefineConexao(&dm->SQLConnectionPRAXO);
-    c.DefineTabelaAtualizacao("UNIDADE");
     c.Abre();
     EXPECT_THROW(c.Exclui(), std::runtime_error);
 }
@@ -126,24 +125,24 @@ TEST_F(EdicaoTest, ExcluirDeConjuntoVazioEErro) {
 struct CasoFalha {
     const char* nome;
     const char* porFora;  // what another user did after the row set was read
-    void (*altera)(TConjuntoDados&);
+    void (*altera)(TConjuntoEditavel&);
 };
 
 TEST_F(EdicaoTest, ArmazenamentoQueFalhaNaoDeixaNadaPelaMetade) {
     const CasoFalha casos[] = {
         {"alterada por outro", "UPDATE UNIDADE SET DESCRICAO = 'QUILO' WHERE CODUNIDADE = 2",
-         [](TConjuntoDados& c) {
+         [](TConjuntoEditavel& c) {
              c.Localiza("CODUNIDADE", std::int64_t{2});
              c.Edita();
              c.DefineValor("SIGLA", std::string("KGS"));
          }},
         {"excluída por outro", "DELETE FROM UNIDADE WHERE CODUNIDADE = 2",
-         [](TConjuntoDados& c) {
+         [](TConjuntoEditavel& c) {
              c.Localiza("CODUNIDADE", std::int64_t{2});
              c.Exclui();
          }},
         {"chave repetida", "INSERT INTO UNIDADE VALUES (7, 'CX', 'CAIXA')",
-         [](TConjuntoDados& c) {
+         [](TConjuntoEditavel& c) {
              c.Insere();
              c.DefineValor("CODUNIDADE", std::int64_t{7});
          }},
@@ -152,10 +151,9 @@ TEST_F(EdicaoTest, ArmazenamentoQueFalhaNaoDeixaNadaPelaMetade) {
         SCOPED_TRACE(caso.nome);
         BancoTeste outro{Unidades};
         auto modulo = outro.Modulo();
-        TConjuntoDados c("QUnidades", "CDSUnidades", {"SELECT * FROM UNIDADE ORDER BY CODUNIDADE"},
-                         {Inteiro("CODUNIDADE"), Texto("SIGLA", 3), Texto("DESCRICAO", 40)});
+        TConjuntoEditavel c("QUnidades", "CDSUnidades", {"SELECT * FROM UNIDADE ORDER BY CODUNIDADE"},
+                            {Inteiro("CODUNIDADE"), Texto("SIGLA", 3), Texto("DESCRICAO", 40)}, "UNIDADE");
         c.DefineConexao(&modulo->SQLConnectionPRAXO);
-        c.DefineTabelaAtualizacao("UNIDADE");
         c.Abre();
         // A change stored before the failing one.
         c.Localiza("CODUNIDADE", std::int64_t{1});
@@ -190,6 +188,55 @@ TEST_F(EdicaoTest, LinhaNaoEncontradaDizOQueHouve) {
     } catch (const ErroArmazenamento& e) {
         EXPECT_NE(std::string(e.what()).find("UNIDADE"), std::string::npos) << e.what();
     }
+}
+
+// The editable set holds its rows as values of its own: each column reads as
+// the read-only set reads it (text cut or padded to its size, decimals to
+// their places, dates, NULLs), and so does the value a caller defines.
+TEST_F(EdicaoTest, EditavelLeComoOConjuntoDeLeitura) {
+    const std::vector<std::string> sql = {
+        "SELECT CAST('PEÇAS DE REPOSIÇÃO' AS VARCHAR(30)) AS CURTO, CAST('AB ' AS CHAR(6)) AS FIXO,",
+        "  CAST(12.34567 AS NUMERIC(15,5)) AS PRECO, CAST(1 AS DOUBLE PRECISION) / 3 AS TERCO,",
+        "  CAST(-9000000000000 AS BIGINT) AS GRANDE, DATE '2010-03-31' AS DIA,",
+        "  CAST(NULL AS VARCHAR(5)) AS NADA, CAST('42' AS VARCHAR(5)) AS NUMERO FROM RDB$DATABASE"};
+    const std::vector<DefinicaoCampo> campos = {Texto("CURTO", 4),    TextoFixo("FIXO", 5), Decimal("PRECO", 5),
+                                                Decimal("TERCO", 4),  Inteiro("GRANDE"),    DataCampo("DIA"),
+                                                Texto("NADA", 5),     Texto("NUMERO", 5)};
+    TConjuntoDados leitura("QLeitura", "CDSLeitura", sql, campos);
+    TConjuntoEditavel editavel("QEditavel", "CDSEditavel", sql, campos, "RDB$DATABASE");
+    for (TConjunto* c : std::initializer_list<TConjunto*>{&leitura, &editavel}) {
+        c->DefineConexao(&dm->SQLConnectionPRAXO);
+        c->Abre();
+    }
+    for (const auto& campo : campos) {
+        SCOPED_TRACE(campo.nome);
+        const TCampo a = leitura.Campo(campo.nome), b = editavel.Campo(campo.nome);
+        EXPECT_EQ(a.Nulo(), b.Nulo());
+        EXPECT_EQ(a.Texto(), b.Texto());
+        if (campo.tipo == TipoCampo::Texto) {
+            EXPECT_EQ(a.TextoVista(), b.TextoVista());
+        }
+        if (campo.tipo != TipoCampo::Texto || campo.nome == "NUMERO" || campo.nome == "NADA") {
+            EXPECT_EQ(a.Inteiro(), b.Inteiro());
+            EXPECT_EQ(a.Real(), b.Real());
+        }
+        if (campo.tipo == TipoCampo::Data) {
+            EXPECT_EQ(a.DataValor(), b.DataValor());
+        }
+    }
+    EXPECT_EQ(editavel.Campo("CURTO").Texto(), "PEÇA");
+    EXPECT_EQ(editavel.Campo("FIXO").Texto(), "AB   ");
+    EXPECT_EQ(editavel.Campo("PRECO").Real(), 1234567 / 100000.0);
+    EXPECT_EQ(editavel.Campo("GRANDE").Inteiro(), -9000000000000LL);
+    // A value defined by a caller takes the column's form, as one read would.
+    editavel.Edita();
+    editavel.DefineValor("FIXO", std::string("XY"));
+    editavel.DefineValor("CURTO", std::string("ÁGUAS"));
+    editavel.DefineValor("PRECO", 1.234564999);
+    EXPECT_EQ(editavel.Campo("FIXO").Texto(), "XY   ");
+    EXPECT_EQ(editavel.Campo("CURTO").Texto(), "ÁGUA");
+    EXPECT_EQ(editavel.Campo("PRECO").Real(), 1.23456);
+    EXPECT_THROW(editavel.DefineValor("DIA", std::int64_t{3}), ErroConversao);
 }
 
 // Find by key on a numeric index follows the numbers' order: 2 comes before

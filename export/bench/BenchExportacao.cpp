@@ -33,6 +33,15 @@ long MemoriaResidenteKb() {
     return 0;
 }
 
+// The machine's load average over the last minute: the figures below mean
+// little when other work competed for the processors.
+std::string CargaDaMaquina() {
+    std::ifstream f("/proc/loadavg");
+    std::string um;
+    f >> um;
+    return um.empty() ? "?" : um;
+}
+
 // Runs a catalogue entry's SQL with the given parameters through one prepared
 // statement, fetching every row; `linha` sees each row's buffer. Every read
 // runs in one read-only read-committed transaction, as the run's do.
@@ -167,6 +176,7 @@ std::size_t Exporta(const std::string& banco, const std::string& saida) {
 
 struct Medida {
     double segundos = 0;
+    double processador = 0;  // user and system time of the child: what other work on the machine changes least
     long picoKb = 0;
     std::size_t quantidade = 0;
 };
@@ -199,6 +209,8 @@ Medida EmProcessoFilho(const std::function<std::size_t()>& f) {
     ::wait4(pid, &status, 0, &uso);
     m.segundos = std::chrono::duration<double>(Relogio::now() - inicio).count();
     m.picoKb = uso.ru_maxrss;
+    m.processador = static_cast<double>(uso.ru_utime.tv_sec + uso.ru_stime.tv_sec) +
+                    static_cast<double>(uso.ru_utime.tv_usec + uso.ru_stime.tv_usec) / 1e6;
     return m;
 }
 
@@ -235,6 +247,7 @@ int main(int argc, char** argv) {
     fs::create_directories(fs::path(saida).parent_path());
 
     SoConsultas(banco);  // once to warm the file cache
+    const std::string cargaAntes = CargaDaMaquina();
     const Medida consultas = EmProcessoFilho([&] { return SoConsultas(banco); });
     const Medida exportacao = EmProcessoFilho([&] { return Exporta(banco, saida); });
 
@@ -243,10 +256,14 @@ int main(int argc, char** argv) {
                 consultas.quantidade, consultas.picoKb / 1024);
     std::printf("(b) exportação completa:         %.2f s (%zu registros gravados)\n", exportacao.segundos,
                 exportacao.quantidade);
-    std::printf("razão (b)/(a):                   %.2f\n", exportacao.segundos / consultas.segundos);
+    std::printf("razão (b)/(a):                   %.2f (meta: até 1,05)\n", exportacao.segundos / consultas.segundos);
+    std::printf("tempo de processador (a) e (b):  %.2f s e %.2f s, razão %.2f\n", consultas.processador,
+                exportacao.processador, exportacao.processador / consultas.processador);
     std::printf("registros gravados por segundo:  %.0f\n", exportacao.quantidade / exportacao.segundos);
-    std::printf("pico de memória da exportação:   %ld MB, %.0f bytes por item do mês\n", exportacao.picoKb / 1024,
-                exportacao.picoKb * 1024.0 / static_cast<double>(itens));
+    std::printf("pico de memória da exportação:   %ld MB, %.0f bytes por item do mês (meta: até 150)\n",
+                exportacao.picoKb / 1024, exportacao.picoKb * 1024.0 / static_cast<double>(itens));
+    std::printf("carga da máquina (1 min):        %s antes, %s depois\n", cargaAntes.c_str(),
+                CargaDaMaquina().c_str());
     fs::remove(saida);
     return 0;
 }
