@@ -1,11 +1,9 @@
 #include "Mensagens.h"
 
 #include <QApplication>
-#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QString>
-#include <QTranslator>
 
 namespace {
 
@@ -45,21 +43,6 @@ RespostaMensagem MostraMensagem(QWidget* pai, const std::string& titulo, const s
     const int botao = caixa.exec();
     if (botoes == BotoesMensagem::Ok) return RespostaMensagem::Ok;
     return botao == QMessageBox::Yes ? RespostaMensagem::Sim : RespostaMensagem::Nao;
-}
-
-bool InstalaTraducaoQt() {
-    static QTranslator traducao;
-    static const bool carregada = [] {
-        const QString pasta = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
-        for (const char* nome : {"qtbase_pt_BR", "qt_pt_BR"})
-            if (traducao.load(QString::fromLatin1(nome), pasta)) return true;
-        return false;
-    }();
-    static const bool instalada = carregada && QCoreApplication::installTranslator(&traducao);
-    // A desktop's own file dialogs would speak the desktop's language: Qt's
-    // dialogs, translated above, are used instead.
-    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
-    return instalada;
 }
 
 void MostraErroGeral(QWidget* pai, const std::string& texto) {

@@ -3,6 +3,8 @@
 // messages are written; the box shows them as line breaks.
 #pragma once
 
+#include "TraducaoQt.h"
+
 #include "VerificacaoVersao.h"
 
 #include <functional>
@@ -29,11 +31,6 @@ RespostaMensagem MostraMensagem(QWidget* pai, const std::string& titulo, const s
 // Who answers the boxes from now on; empty gives the real boxes back.
 void DefineRespostaMensagens(RespondeMensagem resposta);
 
-// Qt's own dialogs (the file dialogs, the buttons of message boxes) speak
-// Portuguese (Brazil) whatever the machine's language; file dialogs are
-// Qt's, not the desktop's. Called once the application exists; false when
-// Qt's translations are not installed.
-bool InstalaTraducaoQt();
 
 // The program's general error handler: an error no handler caught, shown in a
 // box with its text, titled with the application's title. The program goes on.

@@ -2,6 +2,7 @@
 // dbxconnections.ini beside the program names, until the main window's menu
 // opens it.
 #include "ReducaoZ.h"
+#include "TraducaoQt.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -50,6 +51,7 @@ void TerminaComSinais(TFrmReducaoZ& janela) {
 int main(int argc, char** argv) {
     DesviaSinais();  // before any other thread exists
     QApplication aplicacao(argc, argv);
+    InstalaTraducaoQt();
     TFDMExporta modulo;
     TFrmReducaoZ janela(modulo.SQLConnectionPRAXO);
     TerminaComSinais(janela);
