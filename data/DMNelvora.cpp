@@ -597,31 +597,6 @@ EntradaCatalogo NovoConsulta() {
                            CamposReg60M()};
 }
 
-EntradaCatalogo NovoRegM() {
-    auto campos = CamposReg60M();
-    campos.push_back(Inteiro("CODEMPRESA"));
-    return EntradaCatalogo{"QRegM", "CDSRegM", {"SELECT *", "FROM SINTREG60M", "WHERE COD60M = :CODIGO"},
-                           std::move(campos)};
-}
-
-EntradaCatalogo NovoRegA() {
-    return EntradaCatalogo{"QRegA", "CDSRegA", {"SELECT *", "FROM SINTREG60A", "WHERE COD60M = :CODIGO"},
-                           {Inteiro("COD60M"), Inteiro("COD60A"), Texto("ALIQUOTA", 4), Decimal("VALOR", 2)}};
-}
-
-EntradaCatalogo NovoGeraCodigo() {
-    return EntradaCatalogo{"SQLGeraCodigo", "SQLGeraCodigo",
-                           {"SELECT NOVO", "FROM GERACODIGO(:GERADORCODIGO, :INCREMENTO)"},
-                           {Decimal("NOVO", 1)}};
-}
-
-EntradaCatalogo NovoConsExisteData() {
-    return EntradaCatalogo{"QConsExisteData", "QConsExisteData",
-                           {"SELECT COUNT(*) AS QTDE", "FROM SINTREG60M", "WHERE NUMEROECF = :NUMERO",
-                            "  AND SERIEECF = :SERIE", "  AND DATAEMISSAO = :EMISSAO"},
-                           {Inteiro("QTDE")}};
-}
-
 // Every coupon number of the printer's day: the first and the last are
 // found by number here, since the column is text ('1000' < '999').
 EntradaCatalogo NovoConsCupons() {
@@ -639,39 +614,12 @@ TConsultasReducaoZ::TConsultasReducaoZ(TConexaoSQL& conexao)
       CDSEmpresaLocal(NovoEmpresaLocal()),
       CDSConsSeries(NovoConsSeries()),
       CDSConsulta(NovoConsulta()),
-      CDSRegM(NovoRegM(), "SINTREG60M"),
-      CDSRegA(NovoRegA(), "SINTREG60A"),
-      SQLGeraCodigo(NovoGeraCodigo()),
-      QConsExisteData(NovoConsExisteData()),
       QConsCupons(NovoConsCupons()) {
-    for (TConjunto* c : std::initializer_list<TConjunto*>{&CDSEmpresaLocal, &CDSConsSeries, &CDSConsulta, &CDSRegM,
-                                                          &CDSRegA, &SQLGeraCodigo, &QConsExisteData, &QConsCupons})
+    for (auto* c : {&CDSEmpresaLocal, &CDSConsSeries, &CDSConsulta, &QConsCupons})
         c->DefineConexao(&Conexao);
 }
 
 TConsultasReducaoZ::~TConsultasReducaoZ() = default;
-
-std::int64_t TConsultasReducaoZ::NovoCodigo(const std::string& gerador) {
-    SQLGeraCodigo.Fecha();
-    SQLGeraCodigo.Parametro("GERADORCODIGO", gerador);
-    SQLGeraCodigo.Parametro("INCREMENTO", std::int64_t{1});
-    SQLGeraCodigo.Abre();
-    const std::int64_t novo = SQLGeraCodigo.Campo("NOVO").Inteiro();
-    SQLGeraCodigo.Fecha();
-    return novo;
-}
-
-std::int64_t TConsultasReducaoZ::QuantidadeMovimentos(std::int64_t numero, const std::string& serie,
-                                                      Data emissao) {
-    QConsExisteData.Fecha();
-    QConsExisteData.Parametro("NUMERO", numero);
-    QConsExisteData.Parametro("SERIE", serie);
-    QConsExisteData.Parametro("EMISSAO", emissao);
-    QConsExisteData.Abre();
-    const std::int64_t quantidade = QConsExisteData.Campo("QTDE").Inteiro();
-    QConsExisteData.Fecha();
-    return quantidade;
-}
 
 TConsultasReducaoZ::FaixaCupons TConsultasReducaoZ::CuponsDoDia(const std::string& serie, Data dia) {
     QConsCupons.Fecha();
@@ -705,50 +653,3 @@ TConsultasReducaoZ::FaixaCupons TConsultasReducaoZ::CuponsDoDia(const std::strin
     return faixa;
 }
 
-void TConsultasReducaoZ::ArmazenaReducao() {
-    std::lock_guard trava(Conexao.Trava());
-    fb::Transacao transacao(Conexao.Conexao());
-    try {
-        CDSRegM.AplicaAlteracoes(Conexao, transacao);
-        CDSRegA.AplicaAlteracoes(Conexao, transacao);
-        transacao.Confirma();
-    } catch (...) {
-        if (transacao.Ativa()) {
-            try {
-                transacao.Desfaz();
-            } catch (const fb::ErroBanco&) {
-            }
-        }
-        throw;
-    }
-    CDSRegM.FundeAlteracoes();
-    CDSRegA.FundeAlteracoes();
-}
-
-bool TConsultasReducaoZ::ReducaoRepetida(std::int64_t numero, const std::string& serie, Data emissao) {
-    std::int64_t propria = 0;
-    if (CDSRegM.Ativo() && CDSRegM.RegistroArmazenado()) {
-        const Valor lidoNumero = CDSRegM.ValorLido("NUMEROECF");
-        const Valor lidaSerie = CDSRegM.ValorLido("SERIEECF");
-        const Valor lidaData = CDSRegM.ValorLido("DATAEMISSAO");
-        if (lidoNumero == Valor{numero} && lidaSerie == Valor{serie} && lidaData == Valor{emissao}) propria = 1;
-    }
-    return QuantidadeMovimentos(numero, serie, emissao) > propria;
-}
-
-void TConsultasReducaoZ::ExcluiReducao(std::int64_t codigo) {
-    PreparaExclusao(codigo);
-    ArmazenaReducao();
-}
-
-void TConsultasReducaoZ::PreparaExclusao(std::int64_t codigo) {
-    CDSRegM.Fecha();
-    CDSRegM.Parametro("CODIGO", codigo);
-    CDSRegM.Abre();
-    CDSRegM.Exclui();
-    // The rate rows go with their reduction: none is left without it.
-    CDSRegA.Fecha();
-    CDSRegA.Parametro("CODIGO", codigo);
-    CDSRegA.Abre();
-    while (!CDSRegA.Vazio()) CDSRegA.Exclui();
-}

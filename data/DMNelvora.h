@@ -5,7 +5,6 @@
 
 #include "ConexaoSQL.h"
 #include "ConjuntoDados.h"
-#include "ConjuntoEditavel.h"
 #include "Datas.h"
 #include "PontePraxoLib.h"
 #include "VerificacaoVersao.h"
@@ -110,16 +109,7 @@ public:
     TConjuntoDados CDSEmpresaLocal;
     TConjuntoDados CDSConsSeries;
     TConjuntoDados CDSConsulta;
-    TConjuntoEditavel CDSRegM;  // SINTREG60M
-    TConjuntoEditavel CDSRegA;  // SINTREG60A
-    TConjuntoDados SQLGeraCodigo;
-    TConjuntoDados QConsExisteData;
     TConjuntoDados QConsCupons;
-
-    // The next key of the named generator; every call consumes a value.
-    std::int64_t NovoCodigo(const std::string& gerador);
-    // How many reductions are stored for this printer number, serial and day.
-    std::int64_t QuantidadeMovimentos(std::int64_t numero, const std::string& serie, Data emissao);
 
     // The first and last coupon of a printer's day, by number (999 before
     // 1000); 0 when the day has none. A coupon number that is not a number
@@ -129,17 +119,4 @@ public:
         std::int64_t ultimo = 0;
     };
     FaixaCupons CuponsDoDia(const std::string& serie, Data dia);
-
-    // Stores the pending changes of CDSRegM, then of CDSRegA, in one
-    // read-committed transaction; on any failure rolls it back and raises,
-    // the pending changes staying in the row sets.
-    void ArmazenaReducao();
-    // Another stored reduction of this printer number, serial and day than
-    // the one in CDSRegM: a reduction being edited does not count itself.
-    bool ReducaoRepetida(std::int64_t numero, const std::string& serie, Data emissao);
-    // Opens the reduction `codigo` with its rate rows and removes them in the
-    // row sets (raises when there is no such reduction); ArmazenaReducao stores it.
-    void PreparaExclusao(std::int64_t codigo);
-    // Both: removes the reduction with its rate rows in one transaction.
-    void ExcluiReducao(std::int64_t codigo);
 };

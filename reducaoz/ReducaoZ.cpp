@@ -48,51 +48,6 @@ QLineEdit* EdicaoNumerica(QWidget* pai, const char* nome) {
 
 }  // namespace
 
-// ---------------------------------------------------------------- grid model
-
-TModeloConjunto::TModeloConjunto(TConjunto& conjunto, std::vector<Coluna> colunas, QObject* pai)
-    : QAbstractTableModel(pai), conjunto_(conjunto), colunas_(std::move(colunas)) {}
-
-int TModeloConjunto::rowCount(const QModelIndex& pai) const {
-    return pai.isValid() || !conjunto_.Ativo() ? 0 : conjunto_.QuantidadeRegistros();
-}
-
-int TModeloConjunto::columnCount(const QModelIndex& pai) const {
-    return pai.isValid() ? 0 : static_cast<int>(colunas_.size());
-}
-
-QVariant TModeloConjunto::data(const QModelIndex& indice, int papel) const {
-    if (!indice.isValid() || !conjunto_.Ativo()) return {};
-    const auto& coluna = colunas_[static_cast<std::size_t>(indice.column())];
-    const auto campo = conjunto_.Campo(S(coluna.campo));
-    const auto tipo = conjunto_.Campos()[static_cast<std::size_t>(campo.Indice())].tipo;
-    if (papel == Qt::TextAlignmentRole)
-        return tipo == TipoCampo::Texto || tipo == TipoCampo::Data ? QVariant(Qt::AlignLeft | Qt::AlignVCenter)
-                                                                    : QVariant(Qt::AlignRight | Qt::AlignVCenter);
-    if (papel != Qt::DisplayRole) return {};
-    // Reading a row moves the row set's cursor: put it back where it was.
-    const int atual = conjunto_.NumeroRegistro();
-    if (!conjunto_.IrPara(indice.row() + 1)) return {};
-    QString texto;
-    if (!campo.Nulo()) {
-        if (tipo == TipoCampo::Decimal) texto = TFrmReducaoZ::FormataValor(campo.Real());
-        else if (tipo == TipoCampo::Data) texto = Q(TextoData(campo.DataValor()));
-        else texto = Q(campo.Texto());
-    }
-    conjunto_.IrPara(atual);
-    return texto;
-}
-
-QVariant TModeloConjunto::headerData(int secao, Qt::Orientation orientacao, int papel) const {
-    if (orientacao != Qt::Horizontal || papel != Qt::DisplayRole) return {};
-    return colunas_[static_cast<std::size_t>(secao)].titulo;
-}
-
-void TModeloConjunto::Recarrega() {
-    beginResetModel();
-    endResetModel();
-}
-
 // ---------------------------------------------------------------- window
 
 // ---------------------------------------------------------------- rate rows
@@ -190,14 +145,25 @@ TFrmReducaoZ::TFrmReducaoZ(TConexaoSQL& conexao, QWidget* pai)
     // "Consulta": the stored reductions of the printer in the month.
     RxDBGrid1 = new QTableView(TbShtConsulta);
     RxDBGrid1->setObjectName("RxDBGrid1");
-    modeloConsulta_ = new TModeloConjunto(
-        Dados.CDSConsulta,
-        {{"COD60M", QString::fromUtf8("Código")}, {"DATAEMISSAO", "Data"}, {"SERIEECF", QString::fromUtf8("Série")},
-         {"NUMEROECF", QString::fromUtf8("Número Máquina")}, {"COOINICIAL", "Cupom Inicial"},
-         {"COOFINAL", "Cupom Final"}, {"CONTREDUCAOZ", QString::fromUtf8("Contador Redução")},
-         {"CONTREINICIO", QString::fromUtf8("Contador Reinício")}, {"VENDABRUTA", "Venda Bruta"},
-         {"GRANDETOTAL", "Grande Total"}},
-        this);
+    {
+        const auto direita = Qt::AlignRight | Qt::AlignVCenter;
+        const auto valor = [](const TCampo& c) { return FormataValor(c.Real()); };
+        const auto data = [](const TCampo& c) { return Q(TextoData(c.DataValor())); };
+        const auto inteiro = [](const TCampo& c) { return QString::number(c.Inteiro()); };
+        modeloConsulta_ = new TModeloGrade(
+            {{"COD60M", QString::fromUtf8("Código"), inteiro, direita},
+             {"DATAEMISSAO", "Data", data},
+             {"SERIEECF", QString::fromUtf8("Série")},
+             {"NUMEROECF", QString::fromUtf8("Número Máquina"), inteiro, direita},
+             {"COOINICIAL", "Cupom Inicial", inteiro, direita},
+             {"COOFINAL", "Cupom Final", inteiro, direita},
+             {"CONTREDUCAOZ", QString::fromUtf8("Contador Redução"), inteiro, direita},
+             {"CONTREINICIO", QString::fromUtf8("Contador Reinício"), inteiro, direita},
+             {"VENDABRUTA", "Venda Bruta", valor, direita},
+             {"GRANDETOTAL", "Grande Total", valor, direita}},
+            this);
+        modeloConsulta_->DefineConjunto(&Dados.CDSConsulta);
+    }
     RxDBGrid1->setModel(modeloConsulta_);
     RxDBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     RxDBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -387,8 +353,7 @@ TFrmReducaoZ::~TFrmReducaoZ() {
     // Nor may a grid read rows that go with them.
     RxDBGrid1->setModel(nullptr);
     RxDBGrid2->setModel(nullptr);
-    for (TConjunto* c : std::initializer_list<TConjunto*>{&Dados.CDSEmpresaLocal, &Dados.CDSConsSeries,
-                                                          &Dados.CDSConsulta, &Dados.CDSRegM, &Dados.CDSRegA})
+    for (auto* c : {&Dados.CDSEmpresaLocal, &Dados.CDSConsSeries, &Dados.CDSConsulta})
         c->Fecha();
 }
 
@@ -637,13 +602,18 @@ void TFrmReducaoZ::BitBtn5Click() {
 
 void TFrmReducaoZ::BtBtnConfirmaMaquinaClick() {
     auto& consulta = Dados.CDSConsulta;
+    modeloConsulta_->AntesDeMudar();
     consulta.Fecha();
-    modeloConsulta_->Recarrega();
     consulta.Parametro("SERIE", S(DbLkpCbBxSerie->currentText()));
     consulta.Parametro("DI", DataInicialPeriodo);
     consulta.Parametro("DF", DataFinalPeriodo);
-    consulta.Abre();
-    modeloConsulta_->Recarrega();
+    try {
+        consulta.Abre();
+    } catch (...) {
+        modeloConsulta_->DepoisDeMudar();
+        throw;
+    }
+    modeloConsulta_->DepoisDeMudar();
     if (!consulta.Vazio()) RxDBGrid1->setCurrentIndex(modeloConsulta_->index(0, 0));
 }
 

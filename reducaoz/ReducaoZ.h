@@ -9,6 +9,7 @@
 
 #include "DMNelvora.h"
 #include "MensagensReducaoZ.h"
+#include "ModeloGrade.h"
 #include "ReducaoZDados.h"
 
 #include <QAbstractTableModel>
@@ -26,26 +27,6 @@ class QSpinBox;
 class QStackedWidget;
 class QTableView;
 class QWidget;
-
-// A grid's view of a row set: the named columns of its rows, read in place.
-class TModeloConjunto : public QAbstractTableModel {
-public:
-    struct Coluna {
-        QString campo;
-        QString titulo;
-    };
-    TModeloConjunto(TConjunto& conjunto, std::vector<Coluna> colunas, QObject* pai);
-    int rowCount(const QModelIndex& pai = {}) const override;
-    int columnCount(const QModelIndex& pai = {}) const override;
-    QVariant data(const QModelIndex& indice, int papel) const override;
-    QVariant headerData(int secao, Qt::Orientation orientacao, int papel) const override;
-    // The row set changed: show it again.
-    void Recarrega();
-
-private:
-    TConjunto& conjunto_;
-    std::vector<Coluna> colunas_;
-};
 
 // The rate rows of the reduction being typed in.
 class TModeloAliquotas : public QAbstractTableModel {
@@ -176,7 +157,7 @@ private:
     static bool DataVazia(const QString& texto);
 
     TMensagens* mensagens_ = &MensagensNaTela();
-    TModeloConjunto* modeloConsulta_;
+    TModeloGrade* modeloConsulta_;
     TModeloAliquotas* modeloAliquotas_;
     bool mostrada_ = false;
     bool terminando_ = false;

@@ -1,6 +1,7 @@
 // Row sets that take changes in memory and store them in their caller's
 // transaction; lookups by key on a numeric index; whole numbers beyond 32 bits.
 #include "BancoTeste.h"
+#include "ConjuntoEditavel.h"
 
 namespace {
 
