@@ -5,13 +5,13 @@
 const std::vector<TModeloSaidas::Coluna> TModeloSaidas::Colunas = {
     {"TIPO", "Tipo", Forma::Texto},
     {"NUMERODOC", "Nota Fiscal", Forma::Texto},
-    {"DATAMOVIMENTO", "Emissão", Forma::Data},
+    {"DATAMOVIMENTO", "Emissão", Forma::DataCampo},
     {"CFOP", "CFOP", Forma::Texto},
-    {"DATADOCUMENTO", "Saída", Forma::Data},
-    {"VALOR", "Valor Total", Forma::Valor},
-    {"BASEICMS", "Base ICMS", Forma::Valor},
-    {"VALORICMS", "Valor ICMS", Forma::Valor},
-    {"ALIQUOTAICMS", "Aliq. ICMS", Forma::Valor},
+    {"DATADOCUMENTO", "Saída", Forma::DataCampo},
+    {"VALOR", "Valor Total", Forma::Quantia},
+    {"BASEICMS", "Base ICMS", Forma::Quantia},
+    {"VALORICMS", "Valor ICMS", Forma::Quantia},
+    {"ALIQUOTAICMS", "Aliq. ICMS", Forma::Quantia},
     {"CNPJ", "CNPJ", Forma::Texto},
     {"ESTADO", "UF", Forma::Texto},
 };
@@ -49,15 +49,15 @@ QVariant TModeloSaidas::data(const QModelIndex& indice, int papel) const {
         return {};
     const auto& coluna = Colunas[static_cast<std::size_t>(indice.column())];
     if (papel == Qt::TextAlignmentRole)
-        return coluna.forma == Forma::Valor ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
+        return coluna.forma == Forma::Quantia ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
                                             : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
     if (papel != Qt::DisplayRole) return {};
     Posiciona(indice.row());
     const TCampo& campo = campos_[static_cast<std::size_t>(indice.column())];
     if (campo.Nulo()) return QString();
     switch (coluna.forma) {
-        case Forma::Valor: return FormataValor(campo.Real());
-        case Forma::Data: return FormataData(campo.DataValor());
+        case Forma::Quantia: return FormataValor(campo.Real());
+        case Forma::DataCampo: return FormataData(campo.DataValor());
         case Forma::Texto: break;
     }
     const auto texto = campo.TextoVista();

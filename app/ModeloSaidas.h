@@ -24,7 +24,7 @@ public:
     QVariant headerData(int secao, Qt::Orientation orientacao, int papel = Qt::DisplayRole) const override;
 
 private:
-    enum class Forma { Texto, Valor, Data };
+    enum class Forma { Texto, Quantia, DataCampo };
     struct Coluna {
         const char* campo;
         const char* titulo;

@@ -106,7 +106,7 @@ DefinicaoCampo TextoFixo(std::string nome, int tamanho) {
 }
 DefinicaoCampo Inteiro(std::string nome) { return {std::move(nome), TipoCampo::Inteiro, 0, false, 0}; }
 DefinicaoCampo Pequeno(std::string nome) { return {std::move(nome), TipoCampo::Pequeno, 0, false, 0}; }
-DefinicaoCampo DataCampo(std::string nome) { return {std::move(nome), TipoCampo::Data, 0, false, 0}; }
+DefinicaoCampo DataCampo(std::string nome) { return {std::move(nome), TipoCampo::DataCampo, 0, false, 0}; }
 DefinicaoCampo Decimal(std::string nome, int casas) {
     return {std::move(nome), TipoCampo::Decimal, 15, false, casas};
 }
@@ -169,7 +169,7 @@ std::int64_t TConjuntoDados::Coluna::Inteiro(std::size_t linha) const {
 // Too many distinct values for codes: the values themselves.
 void TConjuntoDados::Coluna::ParaInteiros() {
     const std::size_t n = Quantidade();
-    for (std::size_t i = 0; i < n; ++i) inteiros.Acrescenta(Inteiro(i));
+    for (std::size_t i = 0; i < n; ++i) inteiros.Acrescenta(static_cast<std::int32_t>(Inteiro(i)));
     codigo8.Limpa();
     codigo16.Limpa();
     valores.clear();
@@ -299,7 +299,7 @@ std::int64_t TCampo::Inteiro() const {
     switch (c.def.tipo) {
         case TipoCampo::Inteiro:
         case TipoCampo::Pequeno:
-        case TipoCampo::Data:
+        case TipoCampo::DataCampo:
             return c.Inteiro(l);
         case TipoCampo::Decimal:
             return std::llround(c.Real(l));
@@ -349,7 +349,7 @@ Data TCampo::DataValor() const {
     if (conjunto_->NuloEm(l, indice_)) return Data{};
     if (conjunto_->Editavel()) {
         if (auto d = std::get_if<Data>(&conjunto_->ValorEditavel(l, indice_))) return *d;
-    } else if (c.def.tipo == TipoCampo::Data) {
+    } else if (c.def.tipo == TipoCampo::DataCampo) {
         return DataDeDias(static_cast<std::int32_t>(c.Inteiro(l)));
     }
     const std::string t = Texto();
@@ -508,7 +508,7 @@ void TConjuntoDados::Abre() {
                     case TipoCampo::Pequeno:
                         c.AcrescentaInteiro(nulo ? 0 : fb::LeInteiro(r, origem));
                         break;
-                    case TipoCampo::Data:
+                    case TipoCampo::DataCampo:
                         c.AcrescentaInteiro(nulo ? 0 : DiasDesde1970(fb::LeData(r, origem)));
                         break;
                     case TipoCampo::Decimal: {
@@ -648,7 +648,7 @@ std::string TConjuntoDados::TextoEm(std::size_t linha, int coluna) const {
         case TipoCampo::Inteiro:
         case TipoCampo::Pequeno:
             return std::to_string(c.Inteiro(linha));
-        case TipoCampo::Data:
+        case TipoCampo::DataCampo:
             return TextoData(DataDeDias(static_cast<std::int32_t>(c.Inteiro(linha))));
         case TipoCampo::Decimal:
             return TextoDeReal(c.Real(linha));
@@ -687,11 +687,11 @@ bool TConjuntoDados::Compara(std::size_t linha, int coluna, const Valor& valor) 
         case TipoCampo::Pequeno: {
             const std::int64_t v = c.Inteiro(linha);
             if (auto i = std::get_if<std::int64_t>(&valor)) return v == *i;
-            if (auto d = std::get_if<double>(&valor)) return v == *d;
+            if (auto d = std::get_if<double>(&valor)) return static_cast<double>(v) == *d;
             if (auto s = std::get_if<std::string>(&valor)) return std::to_string(v) == *s;
             return false;
         }
-        case TipoCampo::Data:
+        case TipoCampo::DataCampo:
             if (auto d = std::get_if<Data>(&valor)) return c.Inteiro(linha) == DiasDesde1970(*d);
             return false;
         case TipoCampo::Decimal: {
@@ -757,7 +757,7 @@ bool TConjuntoDados::BuscaChave(const Valor& chave) {
         return false;  // a key the column cannot hold matches no row
     }
     const auto tipo = colunas_[static_cast<std::size_t>(coluna)].def.tipo;
-    if (tipo == TipoCampo::Data) {
+    if (tipo == TipoCampo::DataCampo) {
         if (auto d = std::get_if<Data>(&procurado)) procurado = std::int64_t{DiasDesde1970(*d)};
     } else if (tipo == TipoCampo::Texto) {
         // The index holds texts as read, without cutting or padding the key.
@@ -904,7 +904,7 @@ Valor TConjuntoDados::ValorParaColuna(int coluna, const Valor& valor) const {
             }
             throw ErroConversao(def.nome + ": uma data não é um número inteiro");
         }
-        case TipoCampo::Data: {
+        case TipoCampo::DataCampo: {
             if (auto d = std::get_if<Data>(&valor)) return *d;
             if (auto s = std::get_if<std::string>(&valor)) {
                 int d, m, a;
@@ -953,7 +953,7 @@ void TConjuntoDados::PassaParaEditavel() {
                 case TipoCampo::Texto: linha.valores[k] = std::string(TextoGuardado(c.Id(l))); break;
                 case TipoCampo::Inteiro:
                 case TipoCampo::Pequeno: linha.valores[k] = c.Inteiro(l); break;
-                case TipoCampo::Data: linha.valores[k] = DataDeDias(static_cast<std::int32_t>(c.Inteiro(l))); break;
+                case TipoCampo::DataCampo: linha.valores[k] = DataDeDias(static_cast<std::int32_t>(c.Inteiro(l))); break;
                 case TipoCampo::Decimal: linha.valores[k] = c.Real(l); break;
             }
         }

@@ -67,7 +67,7 @@ QVariant TModeloConjunto::data(const QModelIndex& indice, int papel) const {
     const auto campo = conjunto_.Campo(S(coluna.campo));
     const auto tipo = conjunto_.Campos()[static_cast<std::size_t>(campo.Indice())].tipo;
     if (papel == Qt::TextAlignmentRole)
-        return tipo == TipoCampo::Texto || tipo == TipoCampo::Data ? QVariant(Qt::AlignLeft | Qt::AlignVCenter)
+        return tipo == TipoCampo::Texto || tipo == TipoCampo::DataCampo ? QVariant(Qt::AlignLeft | Qt::AlignVCenter)
                                                                     : QVariant(Qt::AlignRight | Qt::AlignVCenter);
     if (papel != Qt::DisplayRole) return {};
     // Reading a row moves the row set's cursor: put it back where it was.
@@ -76,7 +76,7 @@ QVariant TModeloConjunto::data(const QModelIndex& indice, int papel) const {
     QString texto;
     if (!campo.Nulo()) {
         if (tipo == TipoCampo::Decimal) texto = TFrmReducaoZ::FormataValor(campo.Real());
-        else if (tipo == TipoCampo::Data) texto = Q(TextoData(campo.DataValor()));
+        else if (tipo == TipoCampo::DataCampo) texto = Q(TextoData(campo.DataValor()));
         else texto = Q(campo.Texto());
     }
     conjunto_.IrPara(atual);
@@ -479,7 +479,7 @@ QWidget* TFrmReducaoZ::Controle(CampoReducaoZ campo) const {
     switch (campo) {
         case CampoReducaoZ::Serie: return RxDbCbEdtNumeroSerie;
         case CampoReducaoZ::Numero: return RxDbClcNumero;
-        case CampoReducaoZ::Data: return DbdtEdtData;
+        case CampoReducaoZ::DataReducao: return DbdtEdtData;
         case CampoReducaoZ::PrimeiroCupom: return RxDbClcPrimeiroCupom;
         case CampoReducaoZ::UltimoCupom: return RxDbclcEdtUltimoCupom;
         case CampoReducaoZ::ContadorReducao: return RxDbClcEdtContadorReducao;

@@ -253,7 +253,7 @@ TEST_F(ReducaoZDadosTest, DataForaDoMesConfirmado) {
         t.data = data;
         const auto recusa = Grava(r, t);
         ASSERT_TRUE(recusa);
-        EXPECT_EQ(recusa->campo, C::Data);
+        EXPECT_EQ(recusa->campo, C::DataReducao);
         EXPECT_NE(recusa->mensagem.find("Março de 2010"), std::string::npos) << recusa->mensagem;
     }
     TextosReducaoZ t = Valida();
@@ -276,7 +276,7 @@ TEST_F(ReducaoZDadosTest, UmaReducaoPorMaquinaEDia) {
         ASSERT_TRUE(recusa);
         EXPECT_EQ(recusa->mensagem, repetida);
         EXPECT_EQ(recusa->titulo, "PRAXO Sintegra");
-        EXPECT_EQ(recusa->campo, C::Data);
+        EXPECT_EQ(recusa->campo, C::DataReducao);
     }
     // The number of the printer is at least 1.
     TextosReducaoZ t = Valida();
