@@ -517,16 +517,19 @@ void TReducaoZDados::Armazena() {
         if (!armazenada_) {
             if (!codigo_) codigo_ = NovoCodigo("COD60M_GEN");
             codigo_ = chaveLivre("SINTREG60M", "COD60M", "COD60M_GEN", *codigo_);
-            auto linha = valores;
-            linha.insert(linha.begin(), *codigo_);
-            linha.push_back(empresa_ ? Valor{*empresa_} : Valor{});
+            std::vector<Valor> linha;
+            linha.reserve(valores.size() + 2);
+            linha.emplace_back(std::in_place_type<std::int64_t>, *codigo_);
+            linha.insert(linha.end(), valores.begin(), valores.end());
+            if (empresa_) linha.emplace_back(std::in_place_type<std::int64_t>, *empresa_);
+            else linha.emplace_back();
             sql.Executa("INSERT INTO SINTREG60M (COD60M, DATAEMISSAO, SERIEECF, NUMEROECF, COOINICIAL, COOFINAL, "
                         "CONTREDUCAOZ, CONTREINICIO, VENDABRUTA, GRANDETOTAL, CODEMPRESA) "
                         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                         linha);
         } else {
             auto linha = valores;
-            linha.push_back(*codigo_);
+            linha.emplace_back(std::in_place_type<std::int64_t>, *codigo_);
             if (sql.Executa("UPDATE SINTREG60M SET DATAEMISSAO = ?, SERIEECF = ?, NUMEROECF = ?, COOINICIAL = ?, "
                             "COOFINAL = ?, CONTREDUCAOZ = ?, CONTREINICIO = ?, VENDABRUTA = ?, GRANDETOTAL = ? "
                             "WHERE COD60M = ?",

@@ -427,7 +427,7 @@ void TFrmReducaoZ::MostraPagina(QWidget* pagina) { PgCntrlPrincipal->setCurrentW
 QString TFrmReducaoZ::FormataValor(double valor) {
     const long long centavos = std::llround(std::fabs(valor) * 100.0);
     QString inteiro = QString::number(centavos / 100);
-    for (int i = inteiro.size() - 3; i > 0; i -= 3) inteiro.insert(i, QLatin1Char('.'));
+    for (qsizetype i = inteiro.size() - 3; i > 0; i -= 3) inteiro.insert(i, QLatin1Char('.'));
     const QString texto = inteiro + QLatin1Char(',') + QString::number(centavos % 100).rightJustified(2, '0');
     return centavos != 0 && valor < 0 ? "-" + texto : texto;
 }
@@ -445,8 +445,8 @@ bool TFrmReducaoZ::DataVazia(const QString& texto) {
     return t.trimmed().isEmpty();
 }
 
-bool TFrmReducaoZ::LeData(Data& data) const {
-    return !DataVazia(DbdtEdtData->text()) && LeTextoData(S(DbdtEdtData->text().trimmed()), data);
+bool TFrmReducaoZ::LeData(Data& dia) const {
+    return !DataVazia(DbdtEdtData->text()) && LeTextoData(S(DbdtEdtData->text().trimmed()), dia);
 }
 
 std::optional<std::int64_t> TFrmReducaoZ::EmpresaEscolhida() const {
