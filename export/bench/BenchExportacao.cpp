@@ -243,9 +243,9 @@ int main(int argc, char** argv) {
     std::printf("(b) exportação completa:         %.2f s (%zu registros gravados)\n", exportacao.segundos,
                 exportacao.quantidade);
     std::printf("razão (b)/(a):                   %.2f\n", exportacao.segundos / consultas.segundos);
-    std::printf("registros gravados por segundo:  %.0f\n", exportacao.quantidade / exportacao.segundos);
+    std::printf("registros gravados por segundo:  %.0f\n", static_cast<double>(exportacao.quantidade) / exportacao.segundos);
     std::printf("pico de memória da exportação:   %ld MB, %.0f bytes por item do mês\n", exportacao.picoKb / 1024,
-                exportacao.picoKb * 1024.0 / static_cast<double>(itens));
+                static_cast<double>(exportacao.picoKb) * 1024.0 / static_cast<double>(itens));
     fs::remove(saida);
     return 0;
 }
