@@ -167,7 +167,8 @@ TEST_F(ReducaoZDadosTest, LimitesDosCampos) {
                     i(C::PrimeiroCupom, "45"), i(C::UltimoCupom, "46"), i(C::ContadorReducao, "5"),
                     i(C::ContadorReinicio, "1"), limite.campo == C::VendaBruta ? static_cast<double>(valor) / 100.0 : 0,
                     limite.campo == C::GrandeTotal ? static_cast<double>(valor) / 100.0 : 0));
-                EXPECT_NO_THROW(escritor.Registro60A("MAQ2", "1700", FazData(2010, 3, 16), static_cast<double>(a) / 100.0));
+                EXPECT_NO_THROW(
+                    escritor.Registro60A("MAQ2", "1700", FazData(2010, 3, 16), static_cast<double>(a) / 100.0));
                 dm->SQLConnectionPRAXO.Conexao().Executa("DELETE FROM SINTREG60A WHERE COD60M > 1");
                 dm->SQLConnectionPRAXO.Conexao().Executa("DELETE FROM SINTREG60M WHERE COD60M > 1");
             } else {
