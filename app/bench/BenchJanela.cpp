@@ -182,8 +182,8 @@ int main(int argc, char** argv) {
     std::printf("maior parada da janela durante a exportação: %lld ms\n", static_cast<long long>(maiorParada));
     for (const auto& p : paradas)
         std::printf("  parada de %lld ms aos %.1f s (%s; processador da janela nela: %.0f ms)\n",
-                    static_cast<long long>(p.quanto), static_cast<double>(p.quando) / 1000.0, p.etapa.toUtf8().constData(),
-                    p.processador);
+                    static_cast<long long>(p.quanto), static_cast<double>(p.quando) / 1000.0,
+                    p.etapa.toUtf8().constData(), p.processador);
     fs::remove_all(pasta);
     return 0;
 }
