@@ -120,7 +120,8 @@ bench() {
 # The sanitizer builds: each builds only the test programs it runs (and what
 # they start), and runs the tests of its label. The options reach the programs
 # the tests start (ExportaSintegra, CriaBanco) through the environment.
-# A sanitizer that finds a fault stops the program with a nonzero status.
+# A finding fails its test: AddressSanitizer and UBSan stop the program,
+# ThreadSanitizer ends it with status 66. The builds keep assert() on (-O1 -g).
 sanitiza_uma() {
   local tipo=$1 pasta=$2 rotulo=$3
   shift 3
