@@ -7,6 +7,8 @@
 #   ./praxo.sh deps    only installs what is missing (run as root)
 #   ./praxo.sh build   only configures and builds
 #   ./praxo.sh bench   builds and runs the benchmarks
+#   ./praxo.sh sanitiza builds with AddressSanitizer/UBSan and with ThreadSanitizer and runs their tests
+#   ./praxo.sh formato checks that the sources follow .clang-format (formata rewrites them)
 set -euo pipefail
 
 cd "$(dirname "$0")"
@@ -15,7 +17,7 @@ BUILD=${BUILD:-$RAIZ/build}
 
 PACOTES=(g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev
          libgl-dev firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
-         firebird3.0-server libssl-dev locales qt6-translations-l10n)
+         firebird3.0-server libssl-dev locales qt6-translations-l10n clang-format)
 
 faltando() {
   local falta=()
@@ -52,8 +54,11 @@ deps() {
   fi
 }
 
+# Warnings stop the build in CI (CI set in the environment), not a developer's own build.
+if [ -n "${CI:-}" ]; then AVISOS_SAO_ERROS=ON; else AVISOS_SAO_ERROS=OFF; fi
+
 build() {
-  cmake -S "$RAIZ" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake -S "$RAIZ" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPRAXO_AVISOS_SAO_ERROS=$AVISOS_SAO_ERROS >/dev/null
   cmake --build "$BUILD" -j"$(nproc)"
 }
 
@@ -112,13 +117,65 @@ bench() {
   "$BUILD/bin/BenchVerificacao"
 }
 
+# The sanitizer builds: each builds only the test programs it runs (and what
+# they start), and runs the tests of its label. The options reach the programs
+# the tests start (ExportaSintegra, CriaBanco) through the environment.
+# A finding fails its test: AddressSanitizer and UBSan stop the program,
+# ThreadSanitizer ends it with status 66. The builds keep assert() on (-O1 -g).
+sanitiza_uma() {
+  local tipo=$1 pasta=$2 rotulo=$3
+  shift 3
+  cmake -S "$RAIZ" -B "$pasta" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" \
+        -DPRAXO_SANITIZADOR="$tipo" -DPRAXO_AVISOS_SAO_ERROS=$AVISOS_SAO_ERROS >/dev/null
+  cmake --build "$pasta" -j"$(nproc)" --target "$@"
+  (cd "$pasta" && ctest --output-on-failure -j"$(nproc)" --timeout 900 -L "^$rotulo\$")
+}
+
+sanitiza() {
+  deps
+  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:check_initialization_order=1:strict_init_order=1"
+  export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+  export LSAN_OPTIONS="suppressions=$RAIZ/.ci/lsan.supp:print_suppressions=0"
+  echo "== AddressSanitizer e UndefinedBehaviorSanitizer (build-asan)"
+  sanitiza_uma endereco "$RAIZ/build-asan" endereco \
+    TestesSintegra TestesVerificacao TestesPraxoLib TestesDados TestesExportacao TestesComando
+  unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
+  export TSAN_OPTIONS="suppressions=$RAIZ/.ci/tsan.supp:detect_deadlocks=0"
+  echo "== ThreadSanitizer (build-tsan)"
+  sanitiza_uma threads "$RAIZ/build-tsan" threads TestesExportacao TestesJanela TestesReducaoZ TestesComando
+  unset TSAN_OPTIONS
+}
+
+# Every tracked C++ file against .clang-format.
+fontes() { git -C "$RAIZ" ls-files '*.cpp' '*.h'; }
+
+formato() {
+  local errados=()
+  while read -r f; do
+    clang-format --style=file --dry-run --Werror "$RAIZ/$f" >/dev/null 2>&1 || errados+=("$f")
+  done < <(fontes)
+  if [ ${#errados[@]} -gt 0 ]; then
+    printf 'Fora do formato de .clang-format (./praxo.sh formata corrige):\n' >&2
+    printf '  %s\n' "${errados[@]}" >&2
+    exit 1
+  fi
+  echo "Formato: $(fontes | wc -l) arquivos conferem com .clang-format"
+}
+
+formata() {
+  fontes | (cd "$RAIZ" && xargs clang-format --style=file -i)
+}
+
 case "${1:-}" in
   deps) deps ;;
   build) deps; build ;;
   test) testa ;;
   bench) bench ;;
+  sanitiza) sanitiza ;;
+  formato) formato ;;
+  formata) formata ;;
   demo) demo ;;
   janela) shift; janela "$@" ;;
   captura) captura ;;
-  *) sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
+  *) sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
 esac

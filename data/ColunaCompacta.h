@@ -13,7 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
-enum class TipoCampo { Texto, Inteiro, Pequeno, Data, Decimal };
+enum class TipoCampo { Texto, Inteiro, Pequeno, DataCampo, Decimal };
 
 struct DefinicaoCampo {
     std::string nome;

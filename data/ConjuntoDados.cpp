@@ -93,7 +93,7 @@ Valor ValorNaColuna(const DefinicaoCampo& def, const Valor& valor) {
             if (auto s = std::get_if<std::string>(&valor)) return InteiroDeTexto(*s);
             throw ErroConversao(def.nome + ": uma data não é um número inteiro");
         }
-        case TipoCampo::Data: {
+        case TipoCampo::DataCampo: {
             if (auto d = std::get_if<Data>(&valor)) return *d;
             if (auto s = std::get_if<std::string>(&valor)) return DataDeTexto(*s);
             throw ErroConversao(def.nome + ": um número não é uma data");
@@ -132,7 +132,7 @@ DefinicaoCampo TextoFixo(std::string nome, int tamanho) {
 }
 DefinicaoCampo Inteiro(std::string nome) { return {std::move(nome), TipoCampo::Inteiro, 0, false, 0}; }
 DefinicaoCampo Pequeno(std::string nome) { return {std::move(nome), TipoCampo::Pequeno, 0, false, 0}; }
-DefinicaoCampo DataCampo(std::string nome) { return {std::move(nome), TipoCampo::Data, 0, false, 0}; }
+DefinicaoCampo DataCampo(std::string nome) { return {std::move(nome), TipoCampo::DataCampo, 0, false, 0}; }
 DefinicaoCampo Decimal(std::string nome, int casas) {
     return {std::move(nome), TipoCampo::Decimal, 15, false, casas};
 }
@@ -393,7 +393,7 @@ void TConjuntoDados::LeLinha(const LinhaResultado& r) {
             case TipoCampo::Pequeno:
                 c.AcrescentaInteiro(nulo ? 0 : r.Inteiro(k));
                 break;
-            case TipoCampo::Data:
+            case TipoCampo::DataCampo:
                 c.AcrescentaInteiro(nulo ? 0 : DiasDesde1970(r.DataValor(k)));
                 break;
             case TipoCampo::Decimal: {
@@ -477,7 +477,7 @@ std::string TConjuntoDados::TextoEm(std::size_t linha, int coluna) const {
         case TipoCampo::Inteiro:
         case TipoCampo::Pequeno:
             return std::to_string(c.Inteiro(linha));
-        case TipoCampo::Data:
+        case TipoCampo::DataCampo:
             return TextoData(DataDeDias(static_cast<std::int32_t>(c.Inteiro(linha))));
         case TipoCampo::Decimal:
             return TextoDeReal(c.Real(linha));
@@ -492,7 +492,7 @@ std::int64_t TConjuntoDados::InteiroAtual(int coluna) const {
     switch (c.Definicao().tipo) {
         case TipoCampo::Inteiro:
         case TipoCampo::Pequeno:
-        case TipoCampo::Data:
+        case TipoCampo::DataCampo:
             return c.Inteiro(l);
         case TipoCampo::Decimal:
             return std::llround(c.Real(l));
@@ -520,7 +520,7 @@ Data TConjuntoDados::DataAtual(int coluna) const {
     const std::size_t l = LinhaAtual();
     if (NuloEm(l, coluna)) return Data{};
     const auto& c = Coluna(coluna);
-    if (c.Definicao().tipo == TipoCampo::Data) return DataDeDias(static_cast<std::int32_t>(c.Inteiro(l)));
+    if (c.Definicao().tipo == TipoCampo::DataCampo) return DataDeDias(static_cast<std::int32_t>(c.Inteiro(l)));
     return conversao::DataDeTexto(TextoEm(l, coluna));
 }
 
@@ -541,7 +541,7 @@ bool TConjuntoDados::IgualEm(int registro, int coluna, const Valor& valor) const
             if (auto s = std::get_if<std::string>(&valor)) return std::to_string(v) == *s;
             return false;
         }
-        case TipoCampo::Data:
+        case TipoCampo::DataCampo:
             if (auto d = std::get_if<Data>(&valor)) return c.Inteiro(linha) == DiasDesde1970(*d);
             return false;
         case TipoCampo::Decimal: {
@@ -591,7 +591,7 @@ bool TConjuntoDados::BuscaChave(const Valor& chave) {
         return false;  // a key the column cannot hold matches no row
     }
     const auto tipo = Coluna(coluna).Definicao().tipo;
-    if (tipo == TipoCampo::Data) {
+    if (tipo == TipoCampo::DataCampo) {
         if (auto d = std::get_if<Data>(&procurado)) procurado = std::int64_t{DiasDesde1970(*d)};
     } else if (tipo == TipoCampo::Texto) {
         // The index holds texts as read, without cutting or padding the key.

@@ -70,7 +70,7 @@ void TConjuntoEditavel::LeLinha(const LinhaResultado& r) {
             case TipoCampo::Texto: valores[k] = std::string(r.Texto(c, espaco)); break;
             case TipoCampo::Inteiro:
             case TipoCampo::Pequeno: valores[k] = r.Inteiro(c); break;
-            case TipoCampo::Data: valores[k] = r.DataValor(c); break;
+            case TipoCampo::DataCampo: valores[k] = r.DataValor(c); break;
             case TipoCampo::Decimal: {
                 // An integer divided by an exact power of ten is the double
                 // nearest to the decimal value.

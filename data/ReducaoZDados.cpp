@@ -348,7 +348,7 @@ std::optional<RecusaReducaoZ> TReducaoZDados::Verifica(const TextosReducaoZ& t) 
     using C = CampoReducaoZ;
     std::string semBarras = t.data;
     std::erase(semBarras, '/');
-    if (Apara(semBarras).empty()) return RecusaReducaoZ{"Deve ser informado a Data do Movimento.", C::Data};
+    if (Apara(semBarras).empty()) return RecusaReducaoZ{"Deve ser informado a Data do Movimento.", C::DataReducao};
     if (Apara(t.serie).empty())
         return RecusaReducaoZ{"Deve ser informado o Número de série do equipamento.", C::Serie};
     if (Apara(t.numero).empty()) return RecusaReducaoZ{"Deve ser informado o Número do equipamento.", C::Numero};
@@ -397,11 +397,11 @@ std::optional<RecusaReducaoZ> TReducaoZDados::Verifica(const TextosReducaoZ& t) 
 
     const std::string data(Apara(t.data));
     if (!LeTextoData(data, data_))
-        return RecusaReducaoZ{"A Data do Movimento " + t.data + " não é uma data válida.", C::Data};
+        return RecusaReducaoZ{"A Data do Movimento " + t.data + " não é uma data válida.", C::DataReducao};
     if (data_ < inicial_ || data_ > final_)
         return RecusaReducaoZ{"A Data do Movimento " + data + " está fora do período de trabalho: informe uma data de " +
                                   MesAno(inicial_) + ", ou confirme o período desta data.",
-                              C::Data};
+                              C::DataReducao};
 
     serie_ = Maiusculas(Apara(t.serie));
     if (!Cabe1252(serie_))
@@ -432,7 +432,7 @@ std::optional<RecusaReducaoZ> TReducaoZDados::Verifica(const TextosReducaoZ& t) 
     repetida_.Abre();
     const bool repetida = repetida_.Campo("QTDE").Inteiro() > 0;
     repetida_.Fecha();
-    if (repetida) return RecusaReducaoZ{TextoRepetida, C::Data, "PRAXO Sintegra"};
+    if (repetida) return RecusaReducaoZ{TextoRepetida, C::DataReducao, "PRAXO Sintegra"};
     return std::nullopt;
 }
 
@@ -488,7 +488,7 @@ void TReducaoZDados::Armazena() {
         if (sql.Numero("SELECT COUNT(*) FROM SINTREG60M WHERE UPPER(TRIM(SERIEECF)) = ? AND DATAEMISSAO = ? "
                        "AND COD60M <> ?",
                        {serie_, data_, armazenada_ ? *codigo_ : std::int64_t{0}}) > 0)
-            throw ErroReducaoZ(TextoRepetida, CampoReducaoZ::Data, false, "PRAXO Sintegra");
+            throw ErroReducaoZ(TextoRepetida, CampoReducaoZ::DataReducao, false, "PRAXO Sintegra");
         if (AposTeste) AposTeste();
 
         // A key the generator hands out that is already stored (the generator
@@ -514,16 +514,19 @@ void TReducaoZDados::Armazena() {
         if (!armazenada_) {
             if (!codigo_) codigo_ = NovoCodigo("COD60M_GEN");
             codigo_ = chaveLivre("SINTREG60M", "COD60M", "COD60M_GEN", *codigo_);
-            auto linha = valores;
-            linha.insert(linha.begin(), *codigo_);
-            linha.push_back(empresa_ ? Valor{*empresa_} : Valor{});
+            std::vector<Valor> linha;
+            linha.reserve(valores.size() + 2);
+            linha.emplace_back(std::in_place_type<std::int64_t>, *codigo_);
+            linha.insert(linha.end(), valores.begin(), valores.end());
+            if (empresa_) linha.emplace_back(std::in_place_type<std::int64_t>, *empresa_);
+            else linha.emplace_back();
             sql.Executa("INSERT INTO SINTREG60M (COD60M, DATAEMISSAO, SERIEECF, NUMEROECF, COOINICIAL, COOFINAL, "
                         "CONTREDUCAOZ, CONTREINICIO, VENDABRUTA, GRANDETOTAL, CODEMPRESA) "
                         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                         linha);
         } else {
             auto linha = valores;
-            linha.push_back(*codigo_);
+            linha.emplace_back(std::in_place_type<std::int64_t>, *codigo_);
             if (sql.Executa("UPDATE SINTREG60M SET DATAEMISSAO = ?, SERIEECF = ?, NUMEROECF = ?, COOINICIAL = ?, "
                             "COOFINAL = ?, CONTREDUCAOZ = ?, CONTREINICIO = ?, VENDABRUTA = ?, GRANDETOTAL = ? "
                             "WHERE COD60M = ?",
@@ -577,7 +580,7 @@ void TReducaoZDados::Traduz(const std::exception& erro) {
         const auto causa = e->QualCausa();
         if (causa == fb::Causa::ChaveRepetida) {
             if (texto.find("SINTREG60M_MAQUINA_DIA") != std::string_view::npos)
-                throw ErroReducaoZ(TextoRepetida, CampoReducaoZ::Data, false, "PRAXO Sintegra");
+                throw ErroReducaoZ(TextoRepetida, CampoReducaoZ::DataReducao, false, "PRAXO Sintegra");
             throw ErroReducaoZ("Outra gravação usou ao mesmo tempo a chave desta redução Z. Nada foi gravado: "
                                "grave de novo.",
                                CampoReducaoZ::Nenhum);

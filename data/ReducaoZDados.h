@@ -26,7 +26,7 @@ enum class CampoReducaoZ {
     Nenhum,
     Serie,
     Numero,
-    Data,
+    DataReducao,
     PrimeiroCupom,
     UltimoCupom,
     ContadorReducao,

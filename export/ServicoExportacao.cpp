@@ -107,7 +107,7 @@ struct TServicoExportacao::Estado {
     EstadoExportacao estado;
     std::unique_ptr<TFDMExporta> dm;
     std::unique_ptr<sintegra::tSintegra> gerador;
-    TravaDestino trava;
+    TravaDestino travaAlvo;
 
     std::thread linha;
     std::thread vigia;  // stops the engine's statement again and again after a stop request
@@ -185,7 +185,7 @@ bool TServicoExportacao::Inicia(std::function<void(const ResultadoExportacao&)> 
         return false;
     }
     if (!e.nome.empty() && e.nome.back() != '/') {
-        if (auto motivo = e.trava.Toma(alvo); !motivo.empty()) {
+        if (auto motivo = e.travaAlvo.Toma(alvo); !motivo.empty()) {
             e.Recusa(std::move(motivo));
             e.dm.reset();
             return false;
@@ -198,13 +198,13 @@ bool TServicoExportacao::Inicia(std::function<void(const ResultadoExportacao&)> 
         e.gerador->AbandonaArquivo();
         e.Recusa(e.gerador->MensagemFalhaCriacao());
         e.gerador.reset();
-        e.trava.Solta();
+        e.travaAlvo.Solta();
         e.dm.reset();
         return false;
     }
     e.resultado.arquivo = e.gerador->NomeArquivoCompleto();
     {
-        std::lock_guard trava(e.mutex);
+        std::lock_guard guarda(e.mutex);
         e.viva = true;
     }
     e.estado.Exportando = true;
@@ -313,10 +313,10 @@ void TServicoExportacao::Estado::Corre(std::function<void(const ResultadoExporta
     estado.CancelaExportacao = false;
     // The cleanup on every ending: the attachment, the writer and the hold.
     {
-        std::lock_guard trava(mutex);
+        std::lock_guard guarda(mutex);
         dm.reset();
         gerador.reset();
-        this->trava.Solta();
+        travaAlvo.Solta();
         resultado = r;
         viva = false;
     }
@@ -325,13 +325,13 @@ void TServicoExportacao::Estado::Corre(std::function<void(const ResultadoExporta
 }
 
 void TServicoExportacao::Estado::Para() {
-    std::lock_guard trava(mutex);
+    std::lock_guard guarda(mutex);
     if (!viva || vigia.joinable()) return;
     vigia = std::thread([this] {
-        std::unique_lock trava(mutex);
+        std::unique_lock espera(mutex);
         while (viva) {
             if (dm) dm->SQLConnectionPRAXO.Interrompe();
-            mudou.wait_for(trava, std::chrono::milliseconds(100));
+            mudou.wait_for(espera, std::chrono::milliseconds(100));
         }
     });
 }
@@ -357,7 +357,7 @@ bool TServicoExportacao::Cancelando() const {
 }
 
 bool TServicoExportacao::Viva() const {
-    std::lock_guard trava(e_->mutex);
+    std::lock_guard guarda(e_->mutex);
     return e_->viva;
 }
 
@@ -367,7 +367,7 @@ void TServicoExportacao::Aguarda() {
     if (e.linha.joinable() && e.linha.get_id() != eu) e.linha.join();
     std::thread vigia;
     {
-        std::lock_guard trava(e.mutex);
+        std::lock_guard guarda(e.mutex);
         if (e.viva) return;  // asked from the run's own thread
         vigia = std::move(e.vigia);
     }
@@ -375,6 +375,6 @@ void TServicoExportacao::Aguarda() {
 }
 
 ResultadoExportacao TServicoExportacao::Resultado() const {
-    std::lock_guard trava(e_->mutex);
+    std::lock_guard guarda(e_->mutex);
     return e_->resultado;
 }

@@ -148,12 +148,12 @@ TFrmReducaoZ::TFrmReducaoZ(TConexaoSQL& conexao, QWidget* pai)
     {
         const auto direita = Qt::AlignRight | Qt::AlignVCenter;
         const auto valor = [](const TCampo& c) { return FormataValor(c.Real()); };
-        const auto data = [](const TCampo& c) { return Q(TextoData(c.DataValor())); };
+        const auto dia = [](const TCampo& c) { return Q(TextoData(c.DataValor())); };
         const auto inteiro = [](const TCampo& c) { return QString::number(c.Inteiro()); };
         modeloConsulta_ = new TModeloGrade(
             {{"COD60M", QString::fromUtf8("Código"), inteiro, direita},
-             {"DATAEMISSAO", "Data", data},
-             {"SERIEECF", QString::fromUtf8("Série")},
+             {"DATAEMISSAO", "Data", dia, Qt::AlignLeft | Qt::AlignVCenter},
+             {"SERIEECF", QString::fromUtf8("Série"), {}, Qt::AlignLeft | Qt::AlignVCenter},
              {"NUMEROECF", QString::fromUtf8("Número Máquina"), inteiro, direita},
              {"COOINICIAL", "Cupom Inicial", inteiro, direita},
              {"COOFINAL", "Cupom Final", inteiro, direita},
@@ -392,7 +392,7 @@ void TFrmReducaoZ::MostraPagina(QWidget* pagina) { PgCntrlPrincipal->setCurrentW
 QString TFrmReducaoZ::FormataValor(double valor) {
     const long long centavos = std::llround(std::fabs(valor) * 100.0);
     QString inteiro = QString::number(centavos / 100);
-    for (int i = inteiro.size() - 3; i > 0; i -= 3) inteiro.insert(i, QLatin1Char('.'));
+    for (qsizetype i = inteiro.size() - 3; i > 0; i -= 3) inteiro.insert(i, QLatin1Char('.'));
     const QString texto = inteiro + QLatin1Char(',') + QString::number(centavos % 100).rightJustified(2, '0');
     return centavos != 0 && valor < 0 ? "-" + texto : texto;
 }
@@ -410,8 +410,8 @@ bool TFrmReducaoZ::DataVazia(const QString& texto) {
     return t.trimmed().isEmpty();
 }
 
-bool TFrmReducaoZ::LeData(Data& data) const {
-    return !DataVazia(DbdtEdtData->text()) && LeTextoData(S(DbdtEdtData->text().trimmed()), data);
+bool TFrmReducaoZ::LeData(Data& dia) const {
+    return !DataVazia(DbdtEdtData->text()) && LeTextoData(S(DbdtEdtData->text().trimmed()), dia);
 }
 
 std::optional<std::int64_t> TFrmReducaoZ::EmpresaEscolhida() const {
@@ -444,7 +444,7 @@ QWidget* TFrmReducaoZ::Controle(CampoReducaoZ campo) const {
     switch (campo) {
         case CampoReducaoZ::Serie: return RxDbCbEdtNumeroSerie;
         case CampoReducaoZ::Numero: return RxDbClcNumero;
-        case CampoReducaoZ::Data: return DbdtEdtData;
+        case CampoReducaoZ::DataReducao: return DbdtEdtData;
         case CampoReducaoZ::PrimeiroCupom: return RxDbClcPrimeiroCupom;
         case CampoReducaoZ::UltimoCupom: return RxDbclcEdtUltimoCupom;
         case CampoReducaoZ::ContadorReducao: return RxDbClcEdtContadorReducao;

@@ -153,7 +153,7 @@ private:
     bool AbandonaEdicao();
     void FechaEdicao();
     void MostraAliquotas();
-    bool LeData(Data& data) const;
+    bool LeData(Data& dia) const;
     static bool DataVazia(const QString& texto);
 
     TMensagens* mensagens_ = &MensagensNaTela();

@@ -213,7 +213,7 @@ int main(int argc, char** argv) {
     std::printf("maior parada da janela durante a exportação: %lld ms\n", static_cast<long long>(maiorParada));
     for (const auto& p : paradas)
         std::printf("  parada de %lld ms aos %.1f s (%s; processador da janela nela: %.0f ms)\n",
-                    static_cast<long long>(p.quanto), p.quando / 1000.0, p.etapa.toUtf8().constData(),
+                    static_cast<long long>(p.quanto), static_cast<double>(p.quando) / 1000.0, p.etapa.toUtf8().constData(),
                     p.processador);
     double maiorCancelamento = 0;
     for (const auto& c : cancelamentos) {

@@ -221,7 +221,7 @@ TEST_F(EdicaoTest, EditavelLeComoOConjuntoDeLeitura) {
             EXPECT_EQ(a.Inteiro(), b.Inteiro());
             EXPECT_EQ(a.Real(), b.Real());
         }
-        if (campo.tipo == TipoCampo::Data) {
+        if (campo.tipo == TipoCampo::DataCampo) {
             EXPECT_EQ(a.DataValor(), b.DataValor());
         }
     }

@@ -165,9 +165,10 @@ TEST_F(ReducaoZDadosTest, LimitesDosCampos) {
                 EXPECT_NO_THROW(escritor.Registro60M(
                     "MAQ2", std::to_string(i(C::Numero, "2")), FazData(2010, 3, 16), "2D",
                     i(C::PrimeiroCupom, "45"), i(C::UltimoCupom, "46"), i(C::ContadorReducao, "5"),
-                    i(C::ContadorReinicio, "1"), limite.campo == C::VendaBruta ? valor / 100.0 : 0,
-                    limite.campo == C::GrandeTotal ? valor / 100.0 : 0));
-                EXPECT_NO_THROW(escritor.Registro60A("MAQ2", "1700", FazData(2010, 3, 16), a / 100.0));
+                    i(C::ContadorReinicio, "1"), limite.campo == C::VendaBruta ? static_cast<double>(valor) / 100.0 : 0,
+                    limite.campo == C::GrandeTotal ? static_cast<double>(valor) / 100.0 : 0));
+                EXPECT_NO_THROW(
+                    escritor.Registro60A("MAQ2", "1700", FazData(2010, 3, 16), static_cast<double>(a) / 100.0));
                 dm->SQLConnectionPRAXO.Conexao().Executa("DELETE FROM SINTREG60A WHERE COD60M > 1");
                 dm->SQLConnectionPRAXO.Conexao().Executa("DELETE FROM SINTREG60M WHERE COD60M > 1");
             } else {
@@ -253,7 +254,7 @@ TEST_F(ReducaoZDadosTest, DataForaDoMesConfirmado) {
         t.data = data;
         const auto recusa = Grava(r, t);
         ASSERT_TRUE(recusa);
-        EXPECT_EQ(recusa->campo, C::Data);
+        EXPECT_EQ(recusa->campo, C::DataReducao);
         EXPECT_NE(recusa->mensagem.find("Março de 2010"), std::string::npos) << recusa->mensagem;
     }
     TextosReducaoZ t = Valida();
@@ -276,7 +277,7 @@ TEST_F(ReducaoZDadosTest, UmaReducaoPorMaquinaEDia) {
         ASSERT_TRUE(recusa);
         EXPECT_EQ(recusa->mensagem, repetida);
         EXPECT_EQ(recusa->titulo, "PRAXO Sintegra");
-        EXPECT_EQ(recusa->campo, C::Data);
+        EXPECT_EQ(recusa->campo, C::DataReducao);
     }
     // The number of the printer is at least 1.
     TextosReducaoZ t = Valida();

@@ -39,9 +39,9 @@ public:
         mensagens.push_back(titulo + "|" + texto);
         icones.push_back(icone);
     }
-    void IniciaProcesso(const std::string& programa, const std::vector<std::string>& argumentos) override {
+    void IniciaProcesso(const std::string& programa, const std::vector<std::string>& lista) override {
         iniciado = programa;
-        this->argumentos = argumentos;
+        argumentos = lista;
     }
     void TerminaAplicacao() override { ++terminos; }
 

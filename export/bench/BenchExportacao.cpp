@@ -259,9 +259,9 @@ int main(int argc, char** argv) {
     std::printf("razão (b)/(a):                   %.2f (meta: até 1,05)\n", exportacao.segundos / consultas.segundos);
     std::printf("tempo de processador (a) e (b):  %.2f s e %.2f s, razão %.2f\n", consultas.processador,
                 exportacao.processador, exportacao.processador / consultas.processador);
-    std::printf("registros gravados por segundo:  %.0f\n", exportacao.quantidade / exportacao.segundos);
+    std::printf("registros gravados por segundo:  %.0f\n", static_cast<double>(exportacao.quantidade) / exportacao.segundos);
     std::printf("pico de memória da exportação:   %ld MB, %.0f bytes por item do mês (meta: até 150)\n",
-                exportacao.picoKb / 1024, exportacao.picoKb * 1024.0 / static_cast<double>(itens));
+                exportacao.picoKb / 1024, static_cast<double>(exportacao.picoKb) * 1024.0 / static_cast<double>(itens));
     std::printf("carga da máquina (1 min):        %s antes, %s depois\n", cargaAntes.c_str(),
                 CargaDaMaquina().c_str());
     fs::remove(saida);

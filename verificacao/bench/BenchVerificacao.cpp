@@ -93,13 +93,14 @@ int main(int argc, char** argv) {
         const double s = std::chrono::duration<double>(Relogio::now() - inicio).count();
         if (vez > 0) melhor = std::min(melhor, s);
     }
-    std::printf("arquivo: %llu linhas, %.1f MB\n", static_cast<unsigned long long>(resumo.Linhas), bytes / 1e6);
+    std::printf("arquivo: %llu linhas, %.1f MB\n", static_cast<unsigned long long>(resumo.Linhas),
+                static_cast<double>(bytes) / 1e6);
     std::printf("achados: %llu ERRO, %llu AVISO\n", static_cast<unsigned long long>(contagem.Erros),
                 static_cast<unsigned long long>(contagem.Avisos));
     std::printf("tempo da verificação (melhor de 3): %.3f s, %.2f milhões de linhas por segundo\n", melhor,
-                resumo.Linhas / melhor / 1e6);
+                static_cast<double>(resumo.Linhas) / melhor / 1e6);
     std::printf("memória: pico %.1f MB (%.1f MB antes da verificação, gerando o arquivo)\n",
-                PicoMemoriaKB() / 1024.0, memoriaAntes / 1024.0);
+                static_cast<double>(PicoMemoriaKB()) / 1024.0, static_cast<double>(memoriaAntes) / 1024.0);
     std::filesystem::remove(caminho);
     return 0;
 }
