@@ -201,6 +201,39 @@ TEST_F(ComandoTest, InterrupcoesNaoPublicamNada) {
         }
 }
 
+// A signal that arrives once the file has its name changes nothing of it: the
+// command ends in order, with the file complete and the status of a done
+// export. The command stops itself right after the rename (PRAXO_PARA_EM), so
+// the signal always arrives there; the run is repeated because the ending
+// once raced with the engine's own shutdown and crashed now and then.
+TEST_F(ComandoTest, SinalDepoisDePublicarTerminaEmOrdem) {
+    const auto referencia = Roda(Periodo({"--empresa", "1", "--mes", "3", "--ano", "2010"}));
+    ASSERT_EQ(referencia.status, 0) << referencia.erros;
+    const std::string completo = Le(Arquivo());
+    ASSERT_EQ(completo.size() % 128, 0u);
+    ::setenv("PRAXO_PARA_EM", "publicado", 1);
+    const int sinais[] = {SIGTERM, SIGINT, SIGHUP};
+    for (int vez = 0; vez < 30; ++vez) {
+        const int sinal = sinais[vez % 3];
+        testes::EscreveArquivo(Arquivo(), std::string(126, 'A') + "\r\n");
+        bool parou = false;
+        const auto r = Roda(Periodo({"--empresa", "1", "--mes", "3", "--ano", "2010"}), [&](pid_t pid) {
+            int st = 0;
+            ASSERT_EQ(::waitpid(pid, &st, WUNTRACED), pid);
+            parou = WIFSTOPPED(st);
+            ::kill(pid, sinal);
+            ::kill(pid, SIGCONT);
+        });
+        ASSERT_TRUE(parou) << vez;
+        ASSERT_EQ(r.status, 0) << "vez " << vez << ", sinal " << sinal << ": " << r.erros;
+        EXPECT_NE(r.saida.find("total de linhas"), std::string::npos) << r.saida;
+        EXPECT_NE(r.erros.find("o arquivo " + Arquivo() + " foi gravado completo"), std::string::npos) << r.erros;
+        EXPECT_EQ(Le(Arquivo()), completo) << vez;
+        EXPECT_EQ(std::distance(fs::directory_iterator(pasta.Caminho() / "saida"), {}), 1) << vez;
+    }
+    ::unsetenv("PRAXO_PARA_EM");
+}
+
 // The window and the command (or two of either) work on one embedded
 // database at the same time.
 TEST_F(ComandoTest, DoisProgramasNoMesmoBanco) {
