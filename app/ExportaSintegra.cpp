@@ -55,7 +55,9 @@ Situação de saída: 0 exportado; 1 erro (empresa desconhecida, período invál
 nada a exportar, falha na exportação, destino recusado ou em gravação por outra
 exportação); 2 argumentos inválidos; 130, 143 e 129 interrompido por Ctrl-C,
 SIGTERM ou SIGHUP: nenhum arquivo é gravado e um arquivo anterior de mesmo nome
-fica como estava.
+fica como estava. Uma interrupção que chega depois que o arquivo recebeu o seu
+nome não desfaz nada: o arquivo está completo, a contagem é mostrada e a
+situação é 0.
 )";
 
 std::atomic<int> Sinal{0};
