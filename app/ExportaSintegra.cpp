@@ -118,6 +118,9 @@ void ParaSePedido(const std::string& etapa) {
     static const char* pedido = std::getenv("PRAXO_PARA_EM");
     if (!pedido || etapa != pedido) return;
     ::raise(SIGSTOP);
+    // PRAXO_SEGUE: goes on at once, so that the interrupt's handling races the rest of the run.
+    static const bool segue = std::getenv("PRAXO_SEGUE") != nullptr;
+    if (segue) return;
     for (int i = 0; i < 1000 && !Interrompido; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 

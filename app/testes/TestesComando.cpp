@@ -275,8 +275,11 @@ TEST_F(ComandoTest, InterrupcoesNaoPublicamNada) {
 // A signal that arrives once the file has its name changes nothing of it: the
 // command ends in order, with the file complete and the status of a done
 // export. The command stops itself right after the rename (PRAXO_PARA_EM), so
-// the signal always arrives there; the run is repeated because the ending
-// once raced with the engine's own shutdown and crashed now and then.
+// the signal always arrives there; then it either waits until the signal has
+// reached the run, or goes on at once (PRAXO_SEGUE) so that the signal's
+// handling races the command's ending. The runs are repeated because that
+// ending once raced with the engine's own shutdown and crashed or hung now
+// and then.
 TEST_F(ComandoTest, SinalDepoisDePublicarTerminaEmOrdem) {
     const auto referencia = Roda(Periodo({"--empresa", "1", "--mes", "3", "--ano", "2010"}));
     ASSERT_EQ(referencia.status, 0) << referencia.erros;
@@ -284,8 +287,13 @@ TEST_F(ComandoTest, SinalDepoisDePublicarTerminaEmOrdem) {
     ASSERT_EQ(completo.size() % 128, 0u);
     ::setenv("PRAXO_PARA_EM", "publicado", 1);
     const int sinais[] = {SIGTERM, SIGINT, SIGHUP};
-    for (int vez = 0; vez < 30; ++vez) {
+    for (int vez = 0; vez < 40; ++vez) {
         const int sinal = sinais[vez % 3];
+        const bool segue = vez % 2 == 1;
+        if (segue)
+            ::setenv("PRAXO_SEGUE", "1", 1);
+        else
+            ::unsetenv("PRAXO_SEGUE");
         testes::EscreveArquivo(Arquivo(), std::string(126, 'A') + "\r\n");
         bool parou = false;
         const auto r = Roda(Periodo({"--empresa", "1", "--mes", "3", "--ano", "2010"}), [&](pid_t pid) {
@@ -298,10 +306,14 @@ TEST_F(ComandoTest, SinalDepoisDePublicarTerminaEmOrdem) {
         ASSERT_TRUE(parou) << vez;
         ASSERT_EQ(r.status, 0) << "vez " << vez << ", sinal " << sinal << ": " << r.erros;
         EXPECT_NE(r.saida.find("total de linhas"), std::string::npos) << r.saida;
-        EXPECT_NE(r.erros.find("o arquivo " + Arquivo() + " foi gravado completo"), std::string::npos) << r.erros;
+        if (!segue) {
+            EXPECT_NE(r.erros.find("o arquivo " + Arquivo() + " foi gravado completo"), std::string::npos) << r.erros;
+        }
+        EXPECT_EQ(r.erros.find("nenhum arquivo foi gravado"), std::string::npos) << r.erros;
         EXPECT_EQ(Le(Arquivo()), completo) << vez;
         EXPECT_EQ(std::distance(fs::directory_iterator(pasta.Caminho() / "saida"), {}), 1) << vez;
     }
+    ::unsetenv("PRAXO_SEGUE");
     ::unsetenv("PRAXO_PARA_EM");
 }
 
