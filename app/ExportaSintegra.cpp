@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <iostream>
 #include <mutex>
+#include <pthread.h>
 #include <thread>
 #include <unistd.h>
 
@@ -54,46 +55,50 @@ Situação de saída: 0 exportado; 1 erro (empresa desconhecida, período invál
 nada a exportar, falha na exportação, destino recusado ou em gravação por outra
 exportação); 2 argumentos inválidos; 130, 143 e 129 interrompido por Ctrl-C,
 SIGTERM ou SIGHUP: nenhum arquivo é gravado e um arquivo anterior de mesmo nome
-fica como estava.
+fica como estava. Uma interrupção que chega depois que o arquivo recebeu o seu
+nome não desfaz nada: o arquivo está completo, a contagem é mostrada e a
+situação é 0.
 )";
 
 std::atomic<int> Sinal{0};
 std::atomic<bool> Interrompido{false};
-int TuboSinal[2] = {-1, -1};
-// The run the watcher stops; the mutex keeps it alive while it does.
+// The run the signal thread stops; the mutex keeps it alive while it does.
 std::mutex TravaServico;
 TServicoExportacao* ServicoAtivo = nullptr;
 bool PedidoInterrupcao = false;
 
-// Ctrl-C, SIGTERM and SIGHUP stop the run at once: it publishes nothing.
-extern "C" void AoInterromper(int sinal) {
-    int esperado = 0;
-    Sinal.compare_exchange_strong(esperado, sinal);
-    Interrompido = true;
-    const char byte = 1;
-    [[maybe_unused]] auto n = ::write(TuboSinal[1], &byte, 1);
-}
-
-// Installed before the database is opened, so that no interrupt is lost. A
-// watcher thread hands the interrupt to the run, which stops the statement
-// the engine is running, so that even a long query gives way within a second.
+// Ctrl-C, SIGTERM and SIGHUP are blocked in every thread from the start and
+// taken by one thread of their own. The embedded engine, which otherwise takes
+// SIGINT and SIGTERM for a shutdown of its own on a thread of its own, never
+// sees them, so that the command has one ending whatever the moment: before
+// the file is published the run stops (it stops the statement the engine is
+// running, so that even a long query gives way within a second) and publishes
+// nothing; after it, the file is complete and the command ends as exported.
+// Called before any other thread exists, so that every thread inherits the mask.
 void InstalaInterrupcoes() {
-    if (::pipe(TuboSinal) != 0) return;
-    std::thread([] {
-        char byte;
-        while (::read(TuboSinal[0], &byte, 1) < 0 && errno == EINTR) {
+    sigset_t sinais;
+    sigemptyset(&sinais);
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&sinais, s);
+    if (::pthread_sigmask(SIG_BLOCK, &sinais, nullptr) != 0) return;
+    std::thread([sinais] {
+        for (int sinal; ::sigwait(&sinais, &sinal) == 0;) {
+            int esperado = 0;
+            Sinal.compare_exchange_strong(esperado, sinal);
+            {
+                std::lock_guard trava(TravaServico);
+                PedidoInterrupcao = true;
+                if (ServicoAtivo) ServicoAtivo->Interrompe();
+            }
+            Interrompido = true;  // once the run was told
         }
-        std::lock_guard trava(TravaServico);
-        PedidoInterrupcao = true;
-        if (ServicoAtivo) ServicoAtivo->Interrompe();
     }).detach();
-    struct sigaction acao {};
-    acao.sa_handler = AoInterromper;
-    sigemptyset(&acao.sa_mask);
-    for (int s : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(s, &acao, nullptr);
     // A file-size limit and a closed output are ordinary write errors.
     std::signal(SIGXFSZ, SIG_IGN);
     std::signal(SIGPIPE, SIG_IGN);
+}
+
+const char* NomeSinal(int sinal) {
+    return sinal == SIGINT ? "Ctrl-C" : sinal == SIGTERM ? "SIGTERM" : sinal == SIGHUP ? "SIGHUP" : "sinal";
 }
 
 // Ends the command at once: the run has already removed its temporary file,
@@ -105,13 +110,17 @@ void InstalaInterrupcoes() {
     std::_Exit(128 + Sinal.load());
 }
 
-// For the tests of interrupts: when the stage named in PRAXO_PARA_EM begins,
-// the command stops itself (SIGSTOP) and, once continued, waits for the
-// interrupt it was sent before going on.
+// For the tests of interrupts: when the stage named in PRAXO_PARA_EM begins
+// ("publicado": right after the file took its name; "configuracao": before
+// the configuration is read), the command stops itself (SIGSTOP) and, once
+// continued, waits until the interrupt it was sent has reached the run.
 void ParaSePedido(const std::string& etapa) {
     static const char* pedido = std::getenv("PRAXO_PARA_EM");
     if (!pedido || etapa != pedido) return;
     ::raise(SIGSTOP);
+    // PRAXO_SEGUE: goes on at once, so that the interrupt's handling races the rest of the run.
+    static const bool segue = std::getenv("PRAXO_SEGUE") != nullptr;
+    if (segue) return;
     for (int i = 0; i < 1000 && !Interrompido; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
@@ -149,7 +158,11 @@ public:
     void PosicaoItens(int posicao) override { PosicaoStatus(posicao); }
     void TotalRegistros(const std::string&) override {}
     void CursorEspera(bool) override {}
-    void MensagemFinal(const std::string&) override { LimpaLinha(); }
+    // Reported right after the file took its name.
+    void MensagemFinal(const std::string&) override {
+        LimpaLinha();
+        ParaSePedido("publicado");
+    }
     void Erro(const std::string& texto) override {
         LimpaLinha();
         std::cerr << "Erro: " << texto << "\n";
@@ -293,6 +306,7 @@ int main(int argc, char** argv) {
         if (PedidoInterrupcao) TerminaInterrompido();
         ServicoAtivo = &servico;
     }
+    ParaSePedido("configuracao");
     // Before the run goes, the watcher lets go of it.
     struct Solta {
         ~Solta() {
@@ -301,6 +315,7 @@ int main(int argc, char** argv) {
         }
     } solta;
     if (!servico.Inicia()) {
+        if (Interrompido) TerminaInterrompido();
         std::cerr << servico.Resultado().mensagem << "\n";
         return 1;
     }
@@ -331,5 +346,10 @@ int main(int argc, char** argv) {
                   << ". O arquivo foi gravado em " << r.arquivo << ".\n";
         return 1;
     }
+    // An interrupt that came once the file had its name stops nothing more:
+    // the file is complete, and the status says so.
+    if (const int sinal = Sinal.load())
+        std::cerr << "A interrupção (" << NomeSinal(sinal) << ") chegou depois do fim da exportação: o arquivo "
+                  << r.arquivo << " foi gravado completo.\n";
     return 0;
 }

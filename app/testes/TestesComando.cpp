@@ -169,6 +169,77 @@ TEST_F(ComandoTest, DestinoQueDestruiriaOutroArquivoERecusado) {
     EXPECT_NE(Le(ini).find("[EMPRESA]"), std::string::npos);
 }
 
+// A configuration that is not a plain file is refused at once, without being
+// read: a FIFO would hold the command forever, /dev/zero would never end.
+TEST_F(ComandoTest, ConfiguracaoQueNaoEArquivoERecusadaSemLer) {
+    const fs::path fifo = pasta.Caminho() / "dbxconnections.ini";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path grande = pasta.Caminho() / "grande.ini";
+    fs::copy_file(banco->Pasta() + "dbxconnections.ini", grande);
+    fs::resize_file(grande, 2u << 20);
+    const std::pair<std::string, std::string> casos[] = {
+        {fifo.string(), "é um FIFO"},
+        {"/dev/zero", "é um dispositivo"},
+        {grande.string(), "tem mais de 1 MB"},
+    };
+    for (const auto& [config, mensagem] : casos) {
+        const auto r = Roda({"--config", config, "--saida", Arquivo(), "--empresa", "1", "--mes", "3", "--ano", "2010"});
+        EXPECT_EQ(r.status, 1) << config << ": " << r.erros;
+        EXPECT_NE(r.erros.find("O arquivo de configuração " + config + " " + mensagem), std::string::npos) << r.erros;
+    }
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_TRUE(fs::is_empty(pasta.Caminho() / "saida"));
+}
+
+// A signal that arrives while the command is about to read a FIFO named as its
+// configuration ends it at once: the command stops itself before the
+// configuration is read (PRAXO_PARA_EM), and is sent SIGTERM there.
+TEST_F(ComandoTest, ConfiguracaoFifoComSinalTerminaNaHora) {
+    const fs::path fifo = pasta.Caminho() / "dbxconnections.ini";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ::setenv("PRAXO_PARA_EM", "configuracao", 1);
+    const auto r = Roda({"--config", fifo.string(), "--saida", Arquivo(), "--empresa", "1", "--mes", "3", "--ano",
+                         "2010"},
+                        [](pid_t pid) {
+                            int st = 0;
+                            ASSERT_EQ(::waitpid(pid, &st, WUNTRACED), pid);
+                            ASSERT_TRUE(WIFSTOPPED(st));
+                            ::kill(pid, SIGTERM);
+                            ::kill(pid, SIGCONT);
+                        });
+    ::unsetenv("PRAXO_PARA_EM");
+    EXPECT_EQ(r.status, 143) << r.erros;
+    EXPECT_NE(r.erros.find("nenhum arquivo foi gravado"), std::string::npos) << r.erros;
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_TRUE(fs::is_empty(pasta.Caminho() / "saida"));
+}
+
+// The program's own files, beside it, are never replaced by an export: the
+// maker's library, any other library, the connection file and the program.
+TEST_F(ComandoTest, DestinoQueEArquivoDoProgramaERecusado) {
+    const fs::path pastaPrograma = pasta.Caminho() / "programa";
+    fs::create_directory(pastaPrograma);
+    const fs::path programa = pastaPrograma / "ExportaSintegra";
+    fs::copy_file(PRAXO_EXPORTA_SINTEGRA, programa);
+    const std::string conteudo = "MZ biblioteca do fabricante";
+    const std::vector<std::string> nomes = {"PraxoLib.dll", "praxolib.DLL", "libfbclient.so.2", "dbxconnections.ini"};
+    for (const auto& nome : nomes) testes::EscreveArquivo(pastaPrograma / nome, conteudo);
+    const auto tamanhoPrograma = fs::file_size(programa);
+    for (const auto& nome : {"PraxoLib.dll", "praxolib.DLL", "libfbclient.so.2", "dbxconnections.ini",
+                             "ExportaSintegra", "Outra.dll"}) {
+        const auto r = Roda({"--config", banco->Pasta() + "dbxconnections.ini", "--saida", (pastaPrograma / nome).string(),
+                             "--empresa", "1", "--mes", "3", "--ano", "2010"},
+                            {}, {}, programa.string());
+        EXPECT_EQ(r.status, 1) << nome << ": " << r.erros;
+        EXPECT_NE(r.erros.find("é um arquivo do próprio programa"), std::string::npos) << nome << ": " << r.erros;
+    }
+    for (const auto& nome : nomes) EXPECT_EQ(Le(pastaPrograma / nome), conteudo) << nome;
+    EXPECT_EQ(fs::file_size(programa), tamanhoPrograma);
+    EXPECT_FALSE(fs::exists(pastaPrograma / "Outra.dll"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(pastaPrograma), {}),
+              static_cast<std::ptrdiff_t>(nomes.size() + 1));
+}
+
 TEST_F(ComandoTest, ConfiguracaoAusenteEErroDoBanco) {
     const auto r = Roda({"--config", (pasta.Caminho() / "nao-existe.ini").string(), "--empresa", "1", "--mes", "3",
                          "--ano", "2010"});
@@ -199,6 +270,51 @@ TEST_F(ComandoTest, InterrupcoesNaoPublicamNada) {
             EXPECT_EQ(Le(Arquivo()), anterior) << etapa << " " << sinal;
             EXPECT_EQ(std::distance(fs::directory_iterator(pasta.Caminho() / "saida"), {}), 1) << etapa;
         }
+}
+
+// A signal that arrives once the file has its name changes nothing of it: the
+// command ends in order, with the file complete and the status of a done
+// export. The command stops itself right after the rename (PRAXO_PARA_EM), so
+// the signal always arrives there; then it either waits until the signal has
+// reached the run, or goes on at once (PRAXO_SEGUE) so that the signal's
+// handling races the command's ending. The runs are repeated because that
+// ending once raced with the engine's own shutdown and crashed or hung now
+// and then.
+TEST_F(ComandoTest, SinalDepoisDePublicarTerminaEmOrdem) {
+    const auto referencia = Roda(Periodo({"--empresa", "1", "--mes", "3", "--ano", "2010"}));
+    ASSERT_EQ(referencia.status, 0) << referencia.erros;
+    const std::string completo = Le(Arquivo());
+    ASSERT_EQ(completo.size() % 128, 0u);
+    ::setenv("PRAXO_PARA_EM", "publicado", 1);
+    const int sinais[] = {SIGTERM, SIGINT, SIGHUP};
+    for (int vez = 0; vez < 40; ++vez) {
+        const int sinal = sinais[vez % 3];
+        const bool segue = vez % 2 == 1;
+        if (segue)
+            ::setenv("PRAXO_SEGUE", "1", 1);
+        else
+            ::unsetenv("PRAXO_SEGUE");
+        testes::EscreveArquivo(Arquivo(), std::string(126, 'A') + "\r\n");
+        bool parou = false;
+        const auto r = Roda(Periodo({"--empresa", "1", "--mes", "3", "--ano", "2010"}), [&](pid_t pid) {
+            int st = 0;
+            ASSERT_EQ(::waitpid(pid, &st, WUNTRACED), pid);
+            parou = WIFSTOPPED(st);
+            ::kill(pid, sinal);
+            ::kill(pid, SIGCONT);
+        });
+        ASSERT_TRUE(parou) << vez;
+        ASSERT_EQ(r.status, 0) << "vez " << vez << ", sinal " << sinal << ": " << r.erros;
+        EXPECT_NE(r.saida.find("total de linhas"), std::string::npos) << r.saida;
+        if (!segue) {
+            EXPECT_NE(r.erros.find("o arquivo " + Arquivo() + " foi gravado completo"), std::string::npos) << r.erros;
+        }
+        EXPECT_EQ(r.erros.find("nenhum arquivo foi gravado"), std::string::npos) << r.erros;
+        EXPECT_EQ(Le(Arquivo()), completo) << vez;
+        EXPECT_EQ(std::distance(fs::directory_iterator(pasta.Caminho() / "saida"), {}), 1) << vez;
+    }
+    ::unsetenv("PRAXO_SEGUE");
+    ::unsetenv("PRAXO_PARA_EM");
 }
 
 // The window and the command (or two of either) work on one embedded
