@@ -39,3 +39,9 @@ Data Hoje() {
     return FazData(local.tm_year + 1900, static_cast<unsigned>(local.tm_mon + 1),
                    static_cast<unsigned>(local.tm_mday));
 }
+
+const char* NomeMes(int mes) {
+    static const char* const meses[] = {"Janeiro", "Fevereiro", "Março",    "Abril",   "Maio",     "Junho",
+                                        "Julho",   "Agosto",    "Setembro", "Outubro", "Novembro", "Dezembro"};
+    return mes >= 1 && mes <= 12 ? meses[mes - 1] : "";
+}

@@ -14,5 +14,7 @@ std::string InverteData(Data data);
 std::string TextoData(Data data);
 // Reads dd/mm/yyyy; false when the text is not a valid date.
 bool LeTextoData(const std::string& texto, Data& data);
+// The month's name, "Janeiro" to "Dezembro" (1 to 12); empty for another number.
+const char* NomeMes(int mes);
 // Today, by the machine's clock and time zone.
 Data Hoje();

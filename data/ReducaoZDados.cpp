@@ -89,11 +89,8 @@ std::string Maiusculas(std::string_view s) {
     return r;
 }
 
-const char* const NomesMeses[] = {"Janeiro", "Fevereiro", "Março",    "Abril",   "Maio",     "Junho",
-                                  "Julho",   "Agosto",    "Setembro", "Outubro", "Novembro", "Dezembro"};
-
 std::string MesAno(Data d) {
-    return std::string(NomesMeses[static_cast<unsigned>(d.month()) - 1]) + " de " +
+    return std::string(NomeMes(static_cast<int>(static_cast<unsigned>(d.month())))) + " de " +
            std::to_string(static_cast<int>(d.year()));
 }
 

@@ -23,9 +23,6 @@
 
 namespace {
 
-const char* const Meses[] = {"Janeiro", "Fevereiro", "Março",    "Abril",   "Maio",     "Junho",
-                             "Julho",   "Agosto",    "Setembro", "Outubro", "Novembro", "Dezembro"};
-
 // The hold of one run on its target: a lock file beside it ("NAME.trava"),
 // locked for the run's whole length. A second run on the same target, in this
 // process or another, finds it locked. The file goes when the hold ends; a
@@ -87,7 +84,6 @@ std::string DataNome(Data d) {
 
 }  // namespace
 
-const char* NomeMes(int mes) { return mes >= 1 && mes <= 12 ? Meses[mes - 1] : ""; }
 
 std::string NomeArquivoPeriodo(int empresa, Data inicio, Data fim) {
     const std::string prefixo = "SINTEGRA_" + std::to_string(empresa) + "_";

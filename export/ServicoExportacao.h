@@ -9,6 +9,7 @@
 // process, each with its own service object and target.
 #pragma once
 
+#include "Datas.h"
 #include "Exportacao.h"
 
 #include <cstdint>
@@ -21,9 +22,6 @@
 // period covers exactly one calendar month, otherwise
 // "SINTEGRA_<empresa>_<dd-mm-aaaa>_a_<dd-mm-aaaa>.TXT".
 std::string NomeArquivoPeriodo(int empresa, Data inicio, Data fim);
-
-// The month's name, "Janeiro" to "Dezembro" (1 to 12).
-const char* NomeMes(int mes);
 
 // What a run is asked to do.
 struct PedidoExportacao {
