@@ -60,7 +60,7 @@ TEST(ResumoTest, AliquotasEmOrdemNumericaESomasSemEstouro) {
     std::vector<std::string> reducoes;
     for (int i = 0; i < 1000; ++i) {
         std::string m = l[9];
-        char data[9];
+        char data[16];  // room the compiler can see for any int
         std::snprintf(data, sizeof data, "%04d%02d%02d", 2010 + i / 336, i % 336 / 28 + 1, i % 28 + 1);
         m.replace(3, 8, data);
         m.replace(57, 16, std::string(16, '9'));
