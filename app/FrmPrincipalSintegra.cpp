@@ -635,6 +635,20 @@ void TFrmPrincipalSintegra::BtnExportarClick() {
     auto servico = std::make_unique<TServicoExportacao>(std::move(pedido), *progresso);
     servico->AntesDaExportacao = AntesDaExportacao;
     servico->AntesDaEtapa = AntesDaEtapa;
+    // Connected before the run starts: a run that fails at once reports
+    // before Inicia returns.
+    connect(progresso.get(), &TProgressoJanela::Mudou, this, [this] { ProgressoMudou(); }, Qt::QueuedConnection);
+    connect(progresso.get(), &TProgressoJanela::PedeMensagemFinal, this, [this](const QString& texto) {
+        AplicaProgresso(true);  // the run waits for this box: it holds nothing
+        MostraQuandoAtiva([this, texto] {
+            MostraMensagem(this, "PRAXO", texto.toStdString(), IconeMensagem::Informacao);
+            if (progresso_) progresso_->MensagemVista();
+        });
+    }, Qt::QueuedConnection);
+    connect(progresso.get(), &TProgressoJanela::PedeErro, this, [this](const QString& texto) {
+        AplicaProgresso(true);
+        MostraQuandoAtiva([this, texto] { MostraMensagem(this, "PRAXO", texto.toStdString(), IconeMensagem::Erro); });
+    }, Qt::QueuedConnection);
     QPointer<TFrmPrincipalSintegra> janela(this);
     // Never onto the database, the configuration, a folder or a device, nor
     // onto a file another run is writing; no run starts on a file that
@@ -647,18 +661,6 @@ void TFrmPrincipalSintegra::BtnExportarClick() {
         return;
     }
     progresso_ = progresso.release();
-    connect(progresso_, &TProgressoJanela::Mudou, this, [this] { ProgressoMudou(); }, Qt::QueuedConnection);
-    connect(progresso_, &TProgressoJanela::PedeMensagemFinal, this, [this](const QString& texto) {
-        AplicaProgresso(true);  // the run waits for this box: it holds nothing
-        MostraQuandoAtiva([this, texto] {
-            MostraMensagem(this, "PRAXO", texto.toStdString(), IconeMensagem::Informacao);
-            if (progresso_) progresso_->MensagemVista();
-        });
-    }, Qt::QueuedConnection);
-    connect(progresso_, &TProgressoJanela::PedeErro, this, [this](const QString& texto) {
-        AplicaProgresso(true);
-        MostraQuandoAtiva([this, texto] { MostraMensagem(this, "PRAXO", texto.toStdString(), IconeMensagem::Erro); });
-    }, Qt::QueuedConnection);
     servico_ = std::move(servico);
     Estado.CancelaExportacao = false;
     Estado.Exportando = true;
