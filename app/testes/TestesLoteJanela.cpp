@@ -9,6 +9,7 @@
 #include "VerificaArquivo.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
