@@ -219,7 +219,8 @@ TEST(LoteTest, EmpresasLadoALado) {
         std::unique_lock t(m);
         ++chegaram;
         cv.notify_all();
-        cv.wait(t, [&] { return chegaram == 2; });
+        // Bounded only so that a batch that runs one company at a time fails instead of hanging.
+        EXPECT_TRUE(cv.wait_for(t, std::chrono::minutes(1), [&] { return chegaram == 2; }));
     };
     ASSERT_TRUE(lote.Inicia());
     lote.Aguarda();
