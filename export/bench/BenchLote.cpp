@@ -1,9 +1,9 @@
 // The export of every company at once against the same companies one after
 // another: 20 companies of a small month each, and 2 companies of the large
 // month (bench/mes-grande.sql, the second a copy of the first).
-//   BenchLote [PASTA]
+//   BenchLote [PASTA [pequenas|grandes]]
 // Builds the two databases in PASTA (the system's temporary folder by
-// default) when they do not exist. Each measurement runs in a child process,
+// default) when they do not exist; measures both sets, or the one named. Each measurement runs in a child process,
 // so that its peak memory is its own.
 #include "DMNelvora.h"
 #include "LoteExportacao.h"
@@ -273,7 +273,8 @@ int main(int argc, char** argv) {
         CriaBanco(pasta, grande);
         std::fprintf(stderr, "  em %.1f s\n", std::chrono::duration<double>(Relogio::now() - inicio).count());
     }
-    Compara("20 empresas de um mês pequeno", pequenas);
-    Compara("2 empresas do mês grande", grandes);
+    const std::string so = argc > 2 ? argv[2] : "";
+    if (so.empty() || so == "pequenas") Compara("20 empresas de um mês pequeno", pequenas);
+    if (so.empty() || so == "grandes") Compara("2 empresas do mês grande", grandes);
     return 0;
 }
