@@ -208,6 +208,7 @@ std::size_t EmLote(const std::string& pasta) {
 struct Medida {
     double segundos = 0;
     long picoKb = 0;
+    double processador = 0;  // user and system time of every thread
     std::size_t quantidade = 0;
 };
 
@@ -238,6 +239,8 @@ Medida EmProcessoFilho(const std::function<std::size_t()>& f) {
     ::wait4(pid, &status, 0, &uso);
     m.segundos = std::chrono::duration<double>(Relogio::now() - inicio).count();
     m.picoKb = uso.ru_maxrss;
+    m.processador = static_cast<double>(uso.ru_utime.tv_sec + uso.ru_stime.tv_sec) +
+                    static_cast<double>(uso.ru_utime.tv_usec + uso.ru_stime.tv_usec) / 1e6;
     return m;
 }
 
@@ -254,10 +257,11 @@ void Compara(const char* titulo, const std::string& pasta) {
             std::printf("  ATENÇÃO: o arquivo da empresa %d difere\n", e);
     }
     std::printf("%s (%zu empresas, %u ao mesmo tempo):\n", titulo, empresas.size(), TLoteExportacao::ParalelasPadrao());
-    std::printf("  uma após a outra:   %8.2f s (%zu linhas, pico %ld MB)\n", sequencial.segundos, sequencial.quantidade,
-                sequencial.picoKb / 1024);
-    std::printf("  em lote:            %8.2f s (%zu linhas, pico %ld MB)\n", lote.segundos, lote.quantidade,
-                lote.picoKb / 1024);
+    // The processor time shows how many cores the run kept busy (on a busy machine, fewer than it could).
+    std::printf("  uma após a outra:   %8.2f s (%zu linhas, pico %ld MB, %.2f s de processador)\n", sequencial.segundos,
+                sequencial.quantidade, sequencial.picoKb / 1024, sequencial.processador);
+    std::printf("  em lote:            %8.2f s (%zu linhas, pico %ld MB, %.2f s de processador)\n", lote.segundos,
+                lote.quantidade, lote.picoKb / 1024, lote.processador);
     std::printf("  razão lote/sequência: %.2f\n", lote.segundos / sequencial.segundos);
 }
 
