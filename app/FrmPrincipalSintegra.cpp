@@ -459,6 +459,8 @@ void TFrmPrincipalSintegra::FormShow() {
         // A signed file is always a normal one.
         CbxFinalidade->setCurrentIndex(0);
         CbxFinalidade->setEnabled(false);
+        // The suite asked for one signed file.
+        ExportarTodasEmpresas1->setEnabled(false);
     }
     // 4 and 5. The company list, on company 1.
     if (!dm_) return;

@@ -81,6 +81,13 @@ std::vector<std::string> LinhasDe(const std::string& texto) {
     return r;
 }
 
+TEST_F(ComandoLoteTest, AjudaExplicaAsOpcoes) {
+    const auto r = Roda({"--help"});
+    EXPECT_EQ(r.status, 0);
+    for (const char* opcao : {"--todas-empresas", "--pasta", "--paralelas", "--finalidade"})
+        EXPECT_NE(r.saida.find(opcao), std::string::npos) << opcao;
+}
+
 TEST_F(ComandoLoteTest, UmaLinhaPorEmpresaEOResumo) {
     const auto r = Roda({"--todas-empresas", "--pasta", Pasta(), "--mes", "3", "--ano", "2010", "--reg88"});
     EXPECT_EQ(r.status, 1) << r.erros;  // company 3 failed

@@ -139,8 +139,12 @@ TEST_F(LoteJanelaTest, TodasAsEmpresasComoAsExportacoesUnicas) {
 
     // A double click opens the check of the company's file; a failed company has none.
     const auto empresa1 = lote->Modelo()->Empresa(0);
-    lote->GrdEmpresasDoubleClick(lote->Modelo()->index(0, TModeloLote::ColSituacao));
-    lote->GrdEmpresasDoubleClick(lote->Modelo()->index(2, TModeloLote::ColSituacao));
+    for (int linha : {0, 2}) {
+        const QRect celula = lote->GrdEmpresas->visualRect(lote->Modelo()->index(linha, TModeloLote::ColSituacao));
+        // A double click begins with a press that chooses the row.
+        QTest::mouseClick(lote->GrdEmpresas->viewport(), Qt::LeftButton, {}, celula.center());
+        QTest::mouseDClick(lote->GrdEmpresas->viewport(), Qt::LeftButton, {}, celula.center());
+    }
     EXPECT_EQ(verificados, std::vector<std::string>{empresa1.arquivo});
 
     // Byte for byte the files of single exports with the same options.
@@ -230,6 +234,7 @@ TEST_F(LoteJanelaTest, FinalidadeRetificacao) {
     paf->show();
     EXPECT_EQ(paf->CbxFinalidade->currentIndex(), 0);
     EXPECT_FALSE(paf->CbxFinalidade->isEnabled());
+    EXPECT_FALSE(paf->ExportarTodasEmpresas1->isEnabled());
 }
 
 // A folder that cannot be made is told, and no batch starts; giving up the
