@@ -131,6 +131,11 @@ TFrmLoteExportacao::TFrmLoteExportacao(PedidoLote pedido, QWidget* pai)
     GrdEmpresas->horizontalHeader()->setSectionResizeMode(TModeloLote::ColSituacao, QHeaderView::Stretch);
     coluna->addWidget(GrdEmpresas, 1);
 
+    LblResumo = new QLabel;
+    LblResumo->setObjectName("LblResumo");
+    LblResumo->setWordWrap(true);
+    coluna->addWidget(LblResumo);
+
     auto* baixo = new QHBoxLayout;
     auto* rotulo = new QLabel(QString::fromUtf8("Empresas ao mesmo tempo:"));
     baixo->addWidget(rotulo);
@@ -141,9 +146,7 @@ TFrmLoteExportacao::TFrmLoteExportacao(PedidoLote pedido, QWidget* pai)
                                                                   : TLoteExportacao::ParalelasPadrao()));
     rotulo->setBuddy(SpnParalelas);
     baixo->addWidget(SpnParalelas);
-    LblResumo = new QLabel;
-    LblResumo->setObjectName("LblResumo");
-    baixo->addWidget(LblResumo, 1);
+    baixo->addStretch(1);
     BtnCancelar = new QPushButton(QString::fromUtf8("Cancelar"));
     BtnCancelar->setObjectName("BtnCancelar");
     BtnCancelar->setAutoDefault(true);
@@ -196,11 +199,14 @@ void TFrmLoteExportacao::Fim() {
     terminado_ = true;
     modelo_->Define(lote_->Empresas());
     const auto r = lote_->Resumo();
-    LblResumo->setText(QString::fromUtf8("Terminado: ") + QString::number(r.exportadas) +
-                       QString::fromUtf8(" exportada(s) (") + QString::number(r.comErro) +
-                       QString::fromUtf8(" com ERRO), ") + QString::number(r.falharam) +
-                       QString::fromUtf8(" com falha, ") + QString::number(r.canceladas) +
-                       QString::fromUtf8(" cancelada(s). Clique duas vezes numa empresa para ver a verificação."));
+    auto conta = [](std::size_t n, const char* um, const char* varias) {
+        return QString::number(n) + " " + QString::fromUtf8(n == 1 ? um : varias);
+    };
+    LblResumo->setText(QString::fromUtf8("Terminado: ") + conta(r.exportadas, "exportada", "exportadas") + " (" +
+                       QString::number(r.comErro) + QString::fromUtf8(" com ERRO na verificação), ") +
+                       conta(r.falharam, "falhou", "falharam") + ", " +
+                       conta(r.canceladas, "cancelada", "canceladas") +
+                       QString::fromUtf8(". Clique duas vezes numa empresa exportada para ver a verificação."));
     BtnCancelar->setEnabled(false);
     BtnFechar->setEnabled(true);
     BtnFechar->setFocus();

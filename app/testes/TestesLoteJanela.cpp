@@ -124,6 +124,9 @@ TEST_F(LoteJanelaTest, TodasAsEmpresasComoAsExportacoesUnicas) {
     ASSERT_TRUE(EsperaFim(lote));
     EXPECT_FALSE(lote->BtnCancelar->isEnabled());
     EXPECT_TRUE(lote->BtnFechar->isEnabled());
+    EXPECT_TRUE(lote->LblResumo->text().startsWith(
+        QString::fromUtf8("Terminado: 2 exportadas (1 com ERRO na verificação), 1 falhou, 0 canceladas.")))
+        << lote->LblResumo->text().toStdString();
 
     ASSERT_EQ(lote->Modelo()->rowCount(), 3);
     EXPECT_EQ(lote->Modelo()->headerData(TModeloLote::ColErros, Qt::Horizontal, Qt::DisplayRole), "ERRO");
