@@ -224,6 +224,8 @@ std::string TLoteExportacao::Pasta() const { return e_->pasta; }
 
 bool TLoteExportacao::Inicia() {
     auto& e = *e_;
+    if (iniciado_) throw std::logic_error("TLoteExportacao::Inicia: the batch was started already");
+    iniciado_ = true;
     const auto& o = e.pedido.opcoes;
     if (o.dataInicial == Data{} || o.dataFinal == Data{} || o.dataInicial > o.dataFinal) {
         mensagem_ = "O período informado é inválido.";

@@ -123,4 +123,5 @@ private:
     struct Estado;
     std::shared_ptr<Estado> e_;
     std::string mensagem_;
+    bool iniciado_ = false;
 };
