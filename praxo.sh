@@ -113,6 +113,9 @@ bench() {
   echo "== A janela no mesmo mês"
   "$BUILD/bin/BenchJanela"
   echo
+  echo "== Todas as empresas de uma vez, contra uma após a outra"
+  "$BUILD/bin/BenchLote"
+  echo
   echo "== Verificação de um arquivo de um milhão de linhas"
   "$BUILD/bin/BenchVerificacao"
 }

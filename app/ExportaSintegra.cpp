@@ -3,6 +3,7 @@
 #include "Datas.h"
 #include "ErroSistema.h"
 #include "Regras.h"
+#include "LoteExportacao.h"
 #include "ServicoExportacao.h"
 #include "Versao.h"
 
@@ -21,11 +22,20 @@
 namespace {
 
 const char* const Ajuda = R"(Uso: ExportaSintegra --empresa N (--mes M --ano AAAA | --inicio DD/MM/AAAA --fim DD/MM/AAAA) [opções]
+     ExportaSintegra --todas-empresas [--pasta PASTA] (--mes M --ano AAAA | --inicio ... --fim ...) [opções]
 
 Exporta os movimentos fiscais de uma empresa para o arquivo do Sintegra, como o
 botão Exportar da janela principal, sem janela.
 
   --empresa N            código da empresa (CODEMPRESA)
+  --todas-empresas       exporta cada empresa do banco de dados, cada uma no seu arquivo
+                         (com o nome que a exportação de uma empresa lhe daria), várias
+                         ao mesmo tempo; uma empresa sem movimento no período também
+                         recebe o seu arquivo
+  --pasta PASTA          com --todas-empresas: a pasta dos arquivos (criada se não
+                         existir); sem ela, a pasta do programa
+  --paralelas N          com --todas-empresas: quantas empresas são exportadas ao mesmo
+                         tempo; sem ela, tantas quantos os núcleos do processador
   --mes M --ano AAAA     período mensal: o mês M (1 a 12) do ano AAAA
   --inicio DD/MM/AAAA --fim DD/MM/AAAA
                          período livre; o nome do arquivo leva o mês quando o período
@@ -37,6 +47,10 @@ botão Exportar da janela principal, sem janela.
                          último dia do período
   --reg88                gera os registros 88EC (contador) e 88SF
   --novo-contador        declara novo responsável técnico no registro 88EC
+  --finalidade 1|2       código da finalidade do arquivo no registro 10: 1 normal (sem a
+                         opção); 2 retificação total de arquivo: substituição total de
+                         informações prestadas pelo contribuinte referentes a este
+                         período. O modo PAF-ECF (--assinar) grava sempre 1
   --assinar              modo PAF-ECF: dados do PAF-ECF e itens de cupom, e o arquivo
                          é assinado pela biblioteca PraxoLib.dll (registro EAD)
   --saida ARQUIVO        o arquivo a gravar; sem ela, SINTEGRA_<empresa>_<mês>_<ano>.TXT
@@ -58,6 +72,14 @@ SIGTERM ou SIGHUP: nenhum arquivo é gravado e um arquivo anterior de mesmo nome
 fica como estava. Uma interrupção que chega depois que o arquivo recebeu o seu
 nome não desfaz nada: o arquivo está completo, a contagem é mostrada e a
 situação é 0.
+
+Com --todas-empresas, uma linha por empresa na saída padrão quando ela termina
+(o arquivo, as linhas gravadas e os ERROS e AVISOS da verificação, ou por que
+falhou) e um resumo no fim. Uma empresa que falha não para as outras.
+Situação de saída: 0 todas as empresas exportadas sem ERRO; 1 alguma falhou ou
+tem ERRO na verificação; 2 argumentos inválidos ou lote recusado (pasta, banco
+de dados); 130, 143 e 129 interrompido: os arquivos das empresas já exportadas
+ficam, os das empresas em andamento não são gravados.
 )";
 
 std::atomic<int> Sinal{0};
@@ -65,6 +87,7 @@ std::atomic<bool> Interrompido{false};
 // The run the signal thread stops; the mutex keeps it alive while it does.
 std::mutex TravaServico;
 TServicoExportacao* ServicoAtivo = nullptr;
+TLoteExportacao* LoteAtivo = nullptr;
 bool PedidoInterrupcao = false;
 
 // Ctrl-C, SIGTERM and SIGHUP are blocked in every thread from the start and
@@ -88,6 +111,7 @@ void InstalaInterrupcoes() {
                 std::lock_guard trava(TravaServico);
                 PedidoInterrupcao = true;
                 if (ServicoAtivo) ServicoAtivo->Interrompe();
+                if (LoteAtivo) LoteAtivo->Interrompe();
             }
             Interrompido = true;  // once the run was told
         }
@@ -211,6 +235,9 @@ struct Argumentos {
     std::optional<std::string> saida;
     std::string config;
     bool verifica = true;
+    bool todas = false;
+    std::optional<std::string> pasta;
+    unsigned paralelas = 0;
 };
 
 Argumentos LeArgumentos(int argc, char** argv) {
@@ -237,14 +264,102 @@ Argumentos LeArgumentos(int argc, char** argv) {
         else if (op == "--saida") a.saida = valor();
         else if (op == "--config") a.config = valor();
         else if (op == "--sem-verificacao") a.verifica = false;
+        else if (op == "--todas-empresas") a.todas = true;
+        else if (op == "--pasta") a.pasta = valor();
+        else if (op == "--paralelas") {
+            a.paralelas = static_cast<unsigned>(Numero(op, valor()));
+            if (a.paralelas == 0) throw ErroUso("Valor inválido para --paralelas: 0 (use 1 ou mais)");
+        } else if (op == "--finalidade") {
+            const std::string f = valor();
+            if (f == "1") a.opcoes.finalidade = FinalidadeArquivo::Normal;
+            else if (f == "2") a.opcoes.finalidade = FinalidadeArquivo::RetificacaoTotal;
+            else throw ErroUso("Valor inválido para --finalidade: " + f + " (use 1 ou 2)");
+        }
         else throw ErroUso("Opção desconhecida: " + op);
     }
-    if (a.empresa < 0) throw ErroUso("Informe a empresa (--empresa N).");
+    if (a.todas && a.empresa >= 0) throw ErroUso("Use --empresa ou --todas-empresas, não as duas.");
+    if (a.todas && a.saida) throw ErroUso("Com --todas-empresas, informe a pasta dos arquivos (--pasta), não --saida.");
+    if (!a.todas && (a.pasta || a.paralelas > 0))
+        throw ErroUso(std::string(a.pasta ? "--pasta" : "--paralelas") + " só vale com --todas-empresas.");
+    if (a.pasta && a.pasta->empty()) throw ErroUso("Informe a pasta em --pasta.");
+    if (a.opcoes.modoPafEcf && a.opcoes.finalidade != FinalidadeArquivo::Normal)
+        throw ErroUso("O modo PAF-ECF (--assinar) grava sempre a finalidade 1 (normal).");
+    if (!a.todas && a.empresa < 0) throw ErroUso("Informe a empresa (--empresa N).");
     const bool mensal = a.mes >= 0 || a.ano >= 0;
     const bool livre = a.inicio || a.fim;
     if (mensal == livre) throw ErroUso("Informe o período: --mes e --ano, ou --inicio e --fim.");
     if (a.saida && a.saida->empty()) throw ErroUso("Informe o nome do arquivo em --saida.");
     return a;
+}
+
+// What the batch tells: one line per company as it ends.
+class ObservadorConsole : public TObservadorLote {
+public:
+    void Terminou(std::size_t, const EmpresaLote& e) override {
+        std::string linha = "Empresa " + std::to_string(e.codigo) + " (" + e.nome + "): ";
+        const auto& r = e.resultado;
+        switch (e.situacao) {
+            case SituacaoEmpresa::Exportada:
+                linha += "exportada em " + e.arquivo + ", " + std::to_string(r.contagem.linhas) + " linhas";
+                if (r.verificado)
+                    linha += "; verificação: " + std::to_string(r.errosVerificacao) + " ERRO, " +
+                             std::to_string(r.avisosVerificacao) + " AVISO";
+                if (!e.mensagem.empty()) linha += "; aviso: " + e.mensagem;
+                break;
+            case SituacaoEmpresa::Cancelada: linha += "cancelada: " + e.mensagem; break;
+            default: linha += "falhou: " + e.mensagem; break;
+        }
+        std::cout << linha << std::endl;
+    }
+};
+
+// --todas-empresas: every company of the database into its own file.
+int ExportaTodas(const Argumentos& a) {
+    PedidoLote pedido;
+    pedido.opcoes = a.opcoes;
+    pedido.opcoes.empresa = 0;
+    if (!a.config.empty()) pedido.arquivoConfiguracao = std::filesystem::absolute(a.config).string();
+    pedido.pasta = a.pasta ? std::filesystem::absolute(*a.pasta).string() : std::string();
+    pedido.paralelas = a.paralelas;
+    pedido.verifica = a.verifica;
+    ObservadorConsole observador;
+    TLoteExportacao lote(std::move(pedido), observador);
+    {
+        std::lock_guard trava(TravaServico);
+        if (PedidoInterrupcao) TerminaInterrompido();
+        LoteAtivo = &lote;
+    }
+    struct Solta {
+        ~Solta() {
+            std::lock_guard trava(TravaServico);
+            LoteAtivo = nullptr;
+        }
+    } solta;
+    if (!lote.Inicia()) {
+        std::cerr << lote.Mensagem() << "\n";
+        return 2;
+    }
+    lote.Aguarda();
+    const auto r = lote.Resumo();
+    if (Interrompido) {
+        std::cerr << "A exportação foi interrompida; os arquivos das empresas em andamento não foram gravados.\n";
+        std::cerr.flush();
+        std::cout.flush();
+        std::_Exit(128 + Sinal.load());
+    }
+    auto conta = [](std::size_t n, const char* um, const char* varios) {
+        return std::to_string(n) + " " + (n == 1 ? um : varios);
+    };
+    std::cout << "Resumo: " << conta(r.empresas, "empresa", "empresas") << ": "
+              << conta(r.exportadas, "exportada", "exportadas") << " (" << r.comErro
+              << " com ERRO na verificação), " << conta(r.falharam, "falhou", "falharam") << ", "
+              << conta(r.canceladas, "cancelada", "canceladas") << ". Pasta: " << lote.Pasta() << "\n";
+    std::cout.flush();
+    if (!std::cout || std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::cerr << "Não foi possível escrever na saída padrão: " << DescricaoErroSistema(errno) << ".\n";
+        return 1;
+    }
+    return r.Completo() ? 0 : 1;
 }
 
 }  // namespace
@@ -266,25 +381,27 @@ int main(int argc, char** argv) {
     // The period, as Processar fixes it.
     auto& o = a.opcoes;
     o.empresa = a.empresa;
+    // A bad period is a bad argument of the batch; the single export keeps its status.
+    const int periodoInvalido = a.todas ? 2 : 1;
     if (a.mes >= 0 || a.ano >= 0) {
         if (a.ano <= 0) {
             std::cerr << "Ano informado inválido.\n";
-            return 1;
+            return periodoInvalido;
         }
         if (!AnoValido(a.ano)) {
             std::cerr << "Ano informado inválido: " << a.ano << " (use os quatro dígitos, de 1900 a 2099).\n";
-            return 1;
+            return periodoInvalido;
         }
         if (a.mes < 1 || a.mes > 12) {
             std::cerr << "O período informado é inválido.\n";
-            return 1;
+            return periodoInvalido;
         }
         o.dataInicial = PrimeiroDiaMes(FazData(a.ano, static_cast<unsigned>(a.mes), 1));
         o.dataFinal = UltimoDiaMes(o.dataInicial);
     } else {
         if (!a.inicio || !a.fim || *a.inicio > *a.fim) {
             std::cerr << "O período informado é inválido.\n";
-            return 1;
+            return periodoInvalido;
         }
         o.dataInicial = *a.inicio;
         o.dataFinal = *a.fim;
@@ -293,6 +410,7 @@ int main(int argc, char** argv) {
     o.dataInventario = a.inventario.value_or(o.dataFinal);
 
     InstalaInterrupcoes();
+    if (a.todas) return ExportaTodas(a);
     PedidoExportacao pedido;
     pedido.opcoes = o;
     if (!a.config.empty()) pedido.arquivoConfiguracao = std::filesystem::absolute(a.config).string();

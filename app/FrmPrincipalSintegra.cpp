@@ -103,6 +103,8 @@ void TFrmPrincipalSintegra::MontaControles() {
     InformarReduoZECF1 = arquivo->addAction(Q("Informar Redução Z ECF"));
     VerificarArquivoSintegra1 = arquivo->addAction(Q("Verificar arquivo Sintegra..."));
     InformarReduoZECF1->setObjectName("InformarReduoZECF1");
+    ExportarTodasEmpresas1 = arquivo->addAction(Q("Exportar todas as empresas..."));
+    ExportarTodasEmpresas1->setObjectName("ExportarTodasEmpresas1");
 
     auto* barra = addToolBar(Q("Ferramentas"));
     barra->setObjectName("ToolBar1");
@@ -279,6 +281,21 @@ void TFrmPrincipalSintegra::MontaControles() {
     opcoes->addWidget(DtEdtInventario, 2, 1);
     opcoes->addWidget(ChkBxNovoContador, 3, 0);
     opcoes->addWidget(ChkBxReg88, 4, 0);
+    auto* finalidade = new QHBoxLayout;
+    auto* rotuloFinalidade = new QLabel(Q("Finalidade:"));
+    finalidade->addWidget(rotuloFinalidade);
+    CbxFinalidade = new QComboBox;
+    CbxFinalidade->setObjectName("CbxFinalidade");
+    for (auto f : {FinalidadeArquivo::Normal, FinalidadeArquivo::RetificacaoTotal})
+        CbxFinalidade->addItem(Q(TextoFinalidade(f)), static_cast<int>(f));
+    // The long text of rectification would widen the window: it shows in the list and the hint.
+    CbxFinalidade->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    CbxFinalidade->setMinimumContentsLength(24);
+    CbxFinalidade->setToolTip(CbxFinalidade->currentText());
+    connect(CbxFinalidade, &QComboBox::currentTextChanged, CbxFinalidade, &QComboBox::setToolTip);
+    rotuloFinalidade->setBuddy(CbxFinalidade);
+    finalidade->addWidget(CbxFinalidade, 1);
+    opcoes->addLayout(finalidade, 5, 0, 1, 2);
     baixo->addLayout(opcoes);
 
     RdGpStatus = new QGroupBox(Q("Progresso da exportação"));
@@ -339,6 +356,7 @@ void TFrmPrincipalSintegra::MontaControles() {
     liga(InformarReduoZECF1, &QAction::triggered, &TFrmPrincipalSintegra::InformarReduoZECF1Click);
     liga(Atualizaresteprograma1, &QAction::triggered, &TFrmPrincipalSintegra::Atualizaresteprograma1Click);
     liga(VerificarArquivoSintegra1, &QAction::triggered, &TFrmPrincipalSintegra::VerificarArquivoSintegra1Click);
+    liga(ExportarTodasEmpresas1, &QAction::triggered, &TFrmPrincipalSintegra::ExportarTodasEmpresas1Click);
     // Enter in the year runs Processar.
     connect(EdtAno, &QLineEdit::returnPressed, this, [this] { Protegido([this] { BtnPesquisarClick(); }); });
     connect(EdtAno, &QLineEdit::editingFinished, this, [this] {
@@ -438,6 +456,11 @@ void TFrmPrincipalSintegra::FormShow() {
             c->setChecked(true);
             c->setEnabled(false);
         }
+        // A signed file is always a normal one.
+        CbxFinalidade->setCurrentIndex(0);
+        CbxFinalidade->setEnabled(false);
+        // The suite asked for one signed file.
+        ExportarTodasEmpresas1->setEnabled(false);
     }
     // 4 and 5. The company list, on company 1.
     if (!dm_) return;
@@ -626,6 +649,7 @@ void TFrmPrincipalSintegra::BtnExportarClick() {
     o.registro88 = ChkBxReg88->isChecked();
     o.novoContador = ChkBxNovoContador->isChecked();
     o.modoPafEcf = ModoPafEcf;
+    o.finalidade = static_cast<FinalidadeArquivo>(CbxFinalidade->currentData().toInt());
     pedido.pastaPrograma = pastaPrograma_;
     pedido.arquivoConfiguracao = dm_->ArquivoConfiguracao();
     if (ModoPafEcf) pedido.arquivo = ArquivoPafEcf;
@@ -813,4 +837,59 @@ void TFrmPrincipalSintegra::VerificarArquivoSintegra1Click() {
 
 void TFrmPrincipalSintegra::InformarReduoZECF1Click() {
     if (dm_) InformarReducaoZ(this, *dm_);
+}
+
+void TFrmPrincipalSintegra::ExportarTodasEmpresas1Click() {
+    if (FrmLote) {
+        FrmLote->raise();
+        FrmLote->activateWindow();
+        return;
+    }
+    // The period as Processar fixes it, and the options as Exportar reads them.
+    if (AnoInformado() == 0) {
+        MostraMensagem(this, "PRAXO", "Ano informado inválido.", IconeMensagem::Aviso);
+        if (EdtAno->isVisible() && EdtAno->isEnabled()) EdtAno->setFocus();
+        return;
+    }
+    PedidoLote pedido;
+    auto& o = pedido.opcoes;
+    if (PgCntrlTipoPeriodo->currentWidget() == TbShtMes) {
+        o.dataInicial = TFDMExporta::PrimeiroDiaMes(
+            FazData(AnoInformado(), static_cast<unsigned>(CbxMes->currentIndex() + 1), 1));
+        o.dataFinal = TFDMExporta::UltimoDiaMes(o.dataInicial);
+    } else {
+        const auto a = LeData(DtEdtDataInicial->text()), b = LeData(DtEdtDataFinal->text());
+        if (!a || !b || *a > *b) {
+            MostraMensagem(this, "PRAXO", "O período informado é inválido.", IconeMensagem::Informacao);
+            DtEdtDataInicial->setFocus();
+            return;
+        }
+        o.dataInicial = *a;
+        o.dataFinal = *b;
+    }
+    o.pafEcf = ChkBxPAF_ECF->isChecked();
+    o.itensCupom = ChkbxItemCupom->isChecked();
+    o.inventario = ChkBxInventario->isChecked();
+    // The inventory date of a Processar of this period, or the period's end.
+    const auto inventario = LeData(DtEdtInventario->text());
+    o.dataInventario = inventario && DataFinalPeriodo == o.dataFinal ? *inventario : o.dataFinal;
+    o.registro88 = ChkBxReg88->isChecked();
+    o.novoContador = ChkBxNovoContador->isChecked();
+    o.finalidade = static_cast<FinalidadeArquivo>(CbxFinalidade->currentData().toInt());
+    pedido.pastaPrograma = pastaPrograma_;
+    if (dm_) pedido.arquivoConfiguracao = dm_->ArquivoConfiguracao();
+    pedido.pasta = EscolhePastaLote(this, pastaPrograma_);
+    if (pedido.pasta.empty()) return;
+
+    auto* janela = new TFrmLoteExportacao(std::move(pedido), this);
+    janela->setAttribute(Qt::WA_DeleteOnClose);
+    // The window belongs to the batch until it has ended.
+    janela->setWindowModality(Qt::ApplicationModal);
+    if (!janela->Inicia()) {
+        MostraMensagem(this, "PRAXO", janela->Mensagem(), IconeMensagem::Informacao);
+        delete janela;
+        return;
+    }
+    FrmLote = janela;
+    janela->show();
 }

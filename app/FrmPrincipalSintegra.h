@@ -6,10 +6,12 @@
 
 #include "DMNelvora.h"
 #include "Exportacao.h"
+#include "FrmLoteExportacao.h"
 #include "ServicoExportacao.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>
+#include <QPointer>
 #include <QStringList>
 
 #include <functional>
@@ -67,6 +69,8 @@ public:
     void BtnExportarClick();
     void InformarReduoZECF1Click();
     void VerificarArquivoSintegra1Click();
+    // Every company of the database into a folder, with the window's period and options.
+    void ExportarTodasEmpresas1Click();
     void Atualizaresteprograma1Click() {}
 
     // The window's side of the run: Exportando while a run is going, and
@@ -108,6 +112,7 @@ public:
     QLineEdit* DtEdtInventario;
     QCheckBox* ChkBxNovoContador;
     QCheckBox* ChkBxReg88;
+    QComboBox* CbxFinalidade;  // record 10's finalidade: normal or total rectification
     QGroupBox* RdGpStatus;
     QLabel* LblDescricao;
     QLabel* LblEtapas;
@@ -122,6 +127,9 @@ public:
     QAction* Atualizaresteprograma1;
     QAction* InformarReduoZECF1;
     QAction* VerificarArquivoSintegra1;
+    QAction* ExportarTodasEmpresas1;
+    // The open window of the export of every company.
+    QPointer<TFrmLoteExportacao> FrmLote;
 
 signals:
     // The run's thread has ended and the window is free again.

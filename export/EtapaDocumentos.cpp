@@ -132,7 +132,8 @@ void EtapaDocumentos(ContextoExportacao& c) {
     c.progresso.Etapa("Etapa : 1 / 9");
     g.Registro10(c.Empresa("CNPJ"), c.Empresa("INSCRICAOESTADUAL"), c.Empresa("RAZAOSOCIAL"),
                  c.Empresa("NOMECIDADE"), c.Empresa("ESTADO"), c.Empresa("DDD") + c.Empresa("FAX"),
-                 c.opcoes.dataInicial, c.opcoes.dataFinal, 3, 3, 1);
+                 c.opcoes.dataInicial, c.opcoes.dataFinal, 3, 3,
+                 c.opcoes.modoPafEcf ? 1 : static_cast<int>(c.opcoes.finalidade));
     g.Registro11(c.Empresa("ENDERECO"), c.Empresa("NUMEROPREDIO"), "", c.Empresa("BAIRRO"),
                  c.Empresa("CEP"), c.Empresa("CONTATO"), c.Empresa("DDD") + c.Empresa("TELEFONE"));
 

@@ -9,6 +9,16 @@
 #include <stdexcept>
 #include <string>
 
+// Record 10's "Código da finalidade do arquivo".
+enum class FinalidadeArquivo {
+    Normal = 1,
+    // A file that replaces the whole file already delivered for its period.
+    RetificacaoTotal = 2,
+};
+
+// How the window and the command name it: "1 - Normal", "2 - Retificação total de arquivo: ...".
+const char* TextoFinalidade(FinalidadeArquivo finalidade);
+
 // What the user chose for one run.
 struct OpcoesExportacao {
     int empresa = 0;               // CODEMPRESA of the chosen company
@@ -21,6 +31,8 @@ struct OpcoesExportacao {
     bool registro88 = false;       // ChkBxReg88: records 88EC and 88SF
     bool novoContador = false;     // ChkBxNovoContador
     bool modoPafEcf = false;       // ModoPafEcf: the finished file is signed
+    // Record 10's finalidade; a signed (PAF-ECF) file is always a normal one.
+    FinalidadeArquivo finalidade = FinalidadeArquivo::Normal;
 };
 
 // The flags the service and its run share.

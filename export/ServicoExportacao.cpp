@@ -256,7 +256,7 @@ void TServicoExportacao::Estado::Corre(std::function<void(const ResultadoExporta
             fimParado();
         } else if (!existe) {
             falha(dm->MotivoEmpresaAusente(o.empresa), false);
-        } else if (dm->CDSSaidas.Vazio()) {
+        } else if (dm->CDSSaidas.Vazio() && !pedido.exportaSemMovimento) {
             falha("Não existem informações a serem exportadas para a empresa " + std::to_string(o.empresa) +
                   " no período de " + TextoData(o.dataInicial) + " a " + TextoData(o.dataFinal) + ".",
                   false);

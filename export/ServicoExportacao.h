@@ -39,6 +39,10 @@ struct PedidoExportacao {
     bool verifica = true;
     // How many findings the check keeps with their text (ResultadoExportacao::textoVerificacao).
     std::size_t achadosVerificacao = 10;
+    // A period without documents still gets its file (records 10, 11, 88
+    // and 90), as every branch of a batch must deliver one; otherwise it is
+    // refused as having nothing to export.
+    bool exportaSemMovimento = false;
 };
 
 enum class FimExportacao {

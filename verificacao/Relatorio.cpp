@@ -130,11 +130,24 @@ std::string LinhaCSV(const Achado& a) {
            CampoCSV(a.Mensagem);
 }
 
+std::string TextoFinalidade(const std::string& codigo) {
+    const char* descricao = codigo == "1"   ? "Normal"
+                            : codigo == "2" ? "Retificação total de arquivo: substituição total de informações "
+                                              "prestadas pelo contribuinte referentes a este período"
+                            : codigo == "3" ? "Retificação aditiva de arquivo: acréscimo de informação não "
+                                              "incluída em arquivos já apresentados"
+                            : codigo == "5" ? "Desfazimento: arquivo de informação referente a operações/prestações "
+                                              "não efetivadas"
+                                            : "código desconhecido";
+    return codigo + " - " + descricao;
+}
+
 std::string TextoResumo(const Resumo& s) {
     std::string r = "Resumo do arquivo\n";
     if (!s.CNPJ.empty())
         r += "  Empresa: " + s.RazaoSocial + "  CNPJ " + s.CNPJ + "  UF " + s.UF + "\n  Período: " +
-             Data(s.DataInicial) + " a " + Data(s.DataFinal) + "\n";
+             Data(s.DataInicial) + " a " + Data(s.DataFinal) + "\n  Finalidade: " + TextoFinalidade(s.Finalidade) +
+             "\n";
     r += "  Linhas: " + std::to_string(s.Linhas) + "\n\nRegistros por tipo\n";
     {
         Tabela t({"Tipo", "Registros"});
@@ -168,6 +181,7 @@ std::string TextoResumo(const Resumo& s) {
 
 std::string ResumoCSV(const Resumo& s) {
     std::string r = "Quadro;Chave;Registros;Valor;Base ICMS;ICMS;Isentas;Outras\n";
+    if (!s.Finalidade.empty()) r += "Finalidade;" + CampoCSV(TextoFinalidade(s.Finalidade)) + ";;;;;;\n";
     r += "Linhas;;" + std::to_string(s.Linhas) + ";;;;;\n";
     for (const auto& [tipo, n] : s.RegistrosPorTipo) r += "Registros por tipo;" + tipo + ";" + std::to_string(n) + ";;;;;\n";
     auto totais = [&](const char* quadro, const auto& m) {

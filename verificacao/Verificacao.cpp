@@ -607,6 +607,7 @@ struct TVerificadorSintegra::Estado {
         resumo.UF = uf10;
         resumo.DataInicial = C(108, 115);
         resumo.DataFinal = C(116, 123);
+        resumo.Finalidade = f;
     }
 
     void Registro11() {

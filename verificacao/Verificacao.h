@@ -65,6 +65,7 @@ struct Resumo {
     std::map<std::string, std::uint64_t> RegistrosPorTipo;  // "10", "50", "60M", "88EC"...
     std::string CNPJ, RazaoSocial, UF;
     std::string DataInicial, DataFinal;  // AAAAMMDD, as in record 10
+    std::string Finalidade;  // record 10's code: "1" normal, "2" total rectification...
     // Records 50 in force (situação N or E); cancelled and denied ones are counted apart.
     std::map<std::string, Totais50> Registros50PorCFOP;
     std::map<std::string, Totais50, OrdemNumerica> Registros50PorAliquota;  // "17,00"
@@ -143,6 +144,8 @@ VerificacaoExportacao VerificaArquivoExportado(const std::string& caminho, std::
 std::string TextoAchado(const Achado& a);
 std::string LinhaCSV(const Achado& a);
 std::string CabecalhoCSV();
+// Record 10's finalidade in words: "2 - Retificação total de arquivo: ...".
+std::string TextoFinalidade(const std::string& codigo);
 std::string TextoResumo(const Resumo& r);
 std::string ResumoCSV(const Resumo& r);
 // Cents as "1.234,56".
