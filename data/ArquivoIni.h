@@ -4,7 +4,7 @@
 // saved in UTF-8 or in Windows-1252; its text is held as UTF-8.
 #pragma once
 
-#include "Campos.h"
+#include "Windows1252.h"
 
 #include <optional>
 #include <string>
@@ -43,6 +43,5 @@ private:
 
 // Text comparison that ignores the case of ASCII letters.
 bool IguaisSemCaixa(std::string_view a, std::string_view b);
-// Windows-1252 bytes to UTF-8 (the writer's one table of the code page).
-using sintegra::Windows1252ParaUtf8;
+// Windows-1252 bytes to UTF-8 (the program's one table of the code page).
 bool Utf8Valido(std::string_view texto);

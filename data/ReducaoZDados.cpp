@@ -79,7 +79,7 @@ std::string TextoLimite(const LimiteCampoReducaoZ& l) {
 bool Cabe1252(std::string_view texto) {
     for (unsigned char c : texto)
         if (c < 0x20) return false;
-    return sintegra::Windows1252ParaUtf8(sintegra::ParaWindows1252(texto)) == texto;
+    return Windows1252ParaUtf8(ParaWindows1252(texto)) == texto;
 }
 
 std::string Maiusculas(std::string_view s) {

@@ -1,6 +1,6 @@
 #include "Codigos.h"
 
-#include "Campos.h"
+#include "Windows1252.h"
 
 #include <array>
 #include <span>
@@ -81,8 +81,8 @@ bool CEPDaUF(std::string_view cep, std::string_view uf) {
     return true;
 }
 
-bool ByteIndefinido(unsigned char c) { return sintegra::ByteIndefinido1252(c); }
+bool ByteIndefinido(unsigned char c) { return ByteIndefinido1252(c); }
 
-std::string ParaUTF8(std::string_view s) { return sintegra::Windows1252ParaUtf8(s, U'\uFFFD'); }
+std::string ParaUTF8(std::string_view s) { return Windows1252ParaUtf8(s, U'\uFFFD'); }
 
 }  // namespace verificacao
