@@ -21,7 +21,8 @@
 
 namespace {
 
-const char* const Ajuda = R"(Uso: ExportaSintegra --empresa N (--mes M --ano AAAA | --inicio DD/MM/AAAA --fim DD/MM/AAAA) [opções]
+const char* const Ajuda =
+    R"(Uso: ExportaSintegra --empresa N (--mes M --ano AAAA | --inicio DD/MM/AAAA --fim DD/MM/AAAA) [opções]
      ExportaSintegra --todas-empresas [--pasta PASTA] (--mes M --ano AAAA | --inicio ... --fim ...) [opções]
 
 Exporta os movimentos fiscais de uma empresa para o arquivo do Sintegra, como o
@@ -274,8 +275,7 @@ Argumentos LeArgumentos(int argc, char** argv) {
             if (f == "1") a.opcoes.finalidade = FinalidadeArquivo::Normal;
             else if (f == "2") a.opcoes.finalidade = FinalidadeArquivo::RetificacaoTotal;
             else throw ErroUso("Valor inválido para --finalidade: " + f + " (use 1 ou 2)");
-        }
-        else throw ErroUso("Opção desconhecida: " + op);
+        } else throw ErroUso("Opção desconhecida: " + op);
     }
     if (a.todas && a.empresa >= 0) throw ErroUso("Use --empresa ou --todas-empresas, não as duas.");
     if (a.todas && a.saida) throw ErroUso("Com --todas-empresas, informe a pasta dos arquivos (--pasta), não --saida.");
@@ -351,9 +351,9 @@ int ExportaTodas(const Argumentos& a) {
         return std::to_string(n) + " " + (n == 1 ? um : varios);
     };
     std::cout << "Resumo: " << conta(r.empresas, "empresa", "empresas") << ": "
-              << conta(r.exportadas, "exportada", "exportadas") << " (" << r.comErro
-              << " com ERRO na verificação), " << conta(r.falharam, "falhou", "falharam") << ", "
-              << conta(r.canceladas, "cancelada", "canceladas") << ". Pasta: " << lote.Pasta() << "\n";
+              << conta(r.exportadas, "exportada", "exportadas") << " (" << r.comErro << " com ERRO na verificação), "
+              << conta(r.falharam, "falhou", "falharam") << ", " << conta(r.canceladas, "cancelada", "canceladas")
+              << ". Pasta: " << lote.Pasta() << "\n";
     std::cout.flush();
     if (!std::cout || std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::cerr << "Não foi possível escrever na saída padrão: " << DescricaoErroSistema(errno) << ".\n";
@@ -451,9 +451,9 @@ int main(int argc, char** argv) {
 
     const auto& c = r.contagem;
     std::cout << r.arquivo << "\n";
-    const std::pair<const char*, int> contagem[] = {
-        {"10", 1}, {"11", 1}, {"50", c.r50}, {"54", c.r54}, {"60", c.r60},
-        {"61", c.r61}, {"74", c.r74}, {"75", c.r75}, {"88", c.r88}, {"90", c.r90}};
+    const std::pair<const char*, int> contagem[] = {{"10", 1},     {"11", 1},     {"50", c.r50}, {"54", c.r54},
+                                                    {"60", c.r60}, {"61", c.r61}, {"74", c.r74}, {"75", c.r75},
+                                                    {"88", c.r88}, {"90", c.r90}};
     for (const auto& [tipo, quantidade] : contagem)
         if (quantidade > 0) std::cout << "  registros " << tipo << ": " << quantidade << "\n";
     std::cout << "  total de linhas: " << c.linhas << "\n";

@@ -8,8 +8,8 @@ QString FormataValor(double valor) {
 }
 
 QString FormataData(Data data) {
-    return QString::asprintf("%02u/%02u/%04d", static_cast<unsigned>(data.day()),
-                             static_cast<unsigned>(data.month()), static_cast<int>(data.year()));
+    return QString::asprintf("%02u/%02u/%04d", static_cast<unsigned>(data.day()), static_cast<unsigned>(data.month()),
+                             static_cast<int>(data.year()));
 }
 
 std::optional<Data> LeData(const QString& texto) {

@@ -32,9 +32,7 @@ std::string EscolhePastaLote(QWidget* pai, const std::string& pasta) {
         .toStdString();
 }
 
-void DefineEscolhaPastaLote(std::function<std::string(const std::string&)> escolha) {
-    Escolha() = std::move(escolha);
-}
+void DefineEscolhaPastaLote(std::function<std::string(const std::string&)> escolha) { Escolha() = std::move(escolha); }
 
 // ---------------------------------------------------------------- the table
 
@@ -97,8 +95,7 @@ QVariant TModeloLote::headerData(int secao, Qt::Orientation orientacao, int pape
 
 // ---------------------------------------------------------------- the window
 
-TFrmLoteExportacao::TFrmLoteExportacao(PedidoLote pedido, QWidget* pai)
-    : QDialog(pai), pedido_(std::move(pedido)) {
+TFrmLoteExportacao::TFrmLoteExportacao(PedidoLote pedido, QWidget* pai) : QDialog(pai), pedido_(std::move(pedido)) {
     setObjectName("FrmLoteExportacao");
     setWindowTitle(QString::fromUtf8("PRAXO - Exportar todas as empresas"));
     resize(860, 420);
@@ -108,10 +105,10 @@ TFrmLoteExportacao::TFrmLoteExportacao(PedidoLote pedido, QWidget* pai)
     LblPasta->setObjectName("LblPasta");
     LblPasta->setTextInteractionFlags(Qt::TextSelectableByMouse);
     coluna->addWidget(LblPasta);
-    LblPeriodo = new QLabel(QString::fromUtf8("Período: ") + FormataData(pedido_.opcoes.dataInicial) +
-                            QString::fromUtf8(" a ") + FormataData(pedido_.opcoes.dataFinal) +
-                            QString::fromUtf8("    Finalidade: ") +
-                            QString::fromUtf8(TextoFinalidade(pedido_.opcoes.finalidade)));
+    LblPeriodo =
+        new QLabel(QString::fromUtf8("Período: ") + FormataData(pedido_.opcoes.dataInicial) + QString::fromUtf8(" a ") +
+                   FormataData(pedido_.opcoes.dataFinal) + QString::fromUtf8("    Finalidade: ") +
+                   QString::fromUtf8(TextoFinalidade(pedido_.opcoes.finalidade)));
     LblPeriodo->setObjectName("LblPeriodo");
     LblPeriodo->setWordWrap(true);
     coluna->addWidget(LblPeriodo);
@@ -142,8 +139,8 @@ TFrmLoteExportacao::TFrmLoteExportacao(PedidoLote pedido, QWidget* pai)
     SpnParalelas = new QSpinBox;
     SpnParalelas->setObjectName("SpnParalelas");
     SpnParalelas->setRange(1, 64);
-    SpnParalelas->setValue(static_cast<int>(pedido_.paralelas > 0 ? pedido_.paralelas
-                                                                  : TLoteExportacao::ParalelasPadrao()));
+    SpnParalelas->setValue(
+        static_cast<int>(pedido_.paralelas > 0 ? pedido_.paralelas : TLoteExportacao::ParalelasPadrao()));
     rotulo->setBuddy(SpnParalelas);
     baixo->addWidget(SpnParalelas);
     baixo->addStretch(1);
@@ -160,14 +157,14 @@ TFrmLoteExportacao::TFrmLoteExportacao(PedidoLote pedido, QWidget* pai)
 
     connect(BtnCancelar, &QPushButton::clicked, this, [this] { BtnCancelarClick(); });
     connect(BtnFechar, &QPushButton::clicked, this, [this] { close(); });
-    connect(GrdEmpresas, &QTableView::doubleClicked, this,
-            [this](const QModelIndex& i) { GrdEmpresasDoubleClick(i); });
+    connect(GrdEmpresas, &QTableView::doubleClicked, this, [this](const QModelIndex& i) { GrdEmpresasDoubleClick(i); });
     connect(SpnParalelas, &QSpinBox::valueChanged, this, [this](int n) {
         if (lote_) lote_->DefineParalelas(static_cast<unsigned>(n));
     });
-    connect(&observador_, &TObservadorJanelaLote::LinhaMudou, this, [this](int l) { LinhaMudou(l); },
-            Qt::QueuedConnection);
-    connect(&observador_, &TObservadorJanelaLote::Fim, this, [this] { Fim(); }, Qt::QueuedConnection);
+    connect(
+        &observador_, &TObservadorJanelaLote::LinhaMudou, this, [this](int l) { LinhaMudou(l); }, Qt::QueuedConnection);
+    connect(
+        &observador_, &TObservadorJanelaLote::Fim, this, [this] { Fim(); }, Qt::QueuedConnection);
 }
 
 TFrmLoteExportacao::~TFrmLoteExportacao() { lote_.reset(); }
@@ -204,8 +201,7 @@ void TFrmLoteExportacao::Fim() {
     };
     LblResumo->setText(QString::fromUtf8("Terminado: ") + conta(r.exportadas, "exportada", "exportadas") + " (" +
                        QString::number(r.comErro) + QString::fromUtf8(" com ERRO na verificação), ") +
-                       conta(r.falharam, "falhou", "falharam") + ", " +
-                       conta(r.canceladas, "cancelada", "canceladas") +
+                       conta(r.falharam, "falhou", "falharam") + ", " + conta(r.canceladas, "cancelada", "canceladas") +
                        QString::fromUtf8(". Clique duas vezes numa empresa exportada para ver a verificação."));
     BtnCancelar->setEnabled(false);
     BtnFechar->setEnabled(true);

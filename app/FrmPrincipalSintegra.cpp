@@ -53,8 +53,7 @@ const char* const TextoCancelando = "  Aguarde, a exportação está sendo cance
 const char* const EtapaCancelando = "Cancelando a exportação";
 const char* const DescricaoCancelando = "Aguarde, a exportação está sendo cancelada...";
 // The status bar while the end of a run waits for this window.
-const char* const TextoFimPendente =
-    "  A exportação terminou: o resultado é mostrado quando esta janela for ativada.";
+const char* const TextoFimPendente = "  A exportação terminou: o resultado é mostrado quando esta janela for ativada.";
 
 QString Q(const char* texto) { return QString::fromUtf8(texto); }
 
@@ -245,8 +244,9 @@ void TFrmPrincipalSintegra::MontaControles() {
     PnlStatus = new QLabel(Q("PROCESSANDO  INFORMAÇÕES,   POR  FAVOR  AGUARDE..."));
     PnlStatus->setObjectName("PnlStatus");
     PnlStatus->setAlignment(Qt::AlignCenter);
-    PnlStatus->setStyleSheet("background:#fff8d0; border:2px solid #12325c; color:#12325c; "
-                             "font-weight:bold; padding:18px;");
+    PnlStatus->setStyleSheet(
+        "background:#fff8d0; border:2px solid #12325c; color:#12325c; "
+        "font-weight:bold; padding:18px;");
     PnlStatus->hide();
     area->addWidget(PnlStatus, 0, 0, Qt::AlignCenter);
     coluna->addLayout(area, 1);
@@ -429,10 +429,8 @@ bool TFrmPrincipalSintegra::eventFilter(QObject* objeto, QEvent* evento) {
 }
 
 void TFrmPrincipalSintegra::closeEvent(QCloseEvent* evento) {
-    if (terminando_ || FormCloseQuery())
-        evento->accept();
-    else
-        evento->ignore();
+    if (terminando_ || FormCloseQuery()) evento->accept();
+    else evento->ignore();
 }
 
 void TFrmPrincipalSintegra::FormShow() {
@@ -484,8 +482,7 @@ void TFrmPrincipalSintegra::FormActivate() {
     } fim{verificando_};
     try {
         TPlataformaJanela plataforma(*this);
-        if (dm_->VerificaNovaVersao("VERSAO_SIN", windowTitle().toStdString(), VersaoBuild, plataforma))
-            close();
+        if (dm_->VerificaNovaVersao("VERSAO_SIN", windowTitle().toStdString(), VersaoBuild, plataforma)) close();
     } catch (const std::exception& e) {
         // The check runs at every activation; its error is told once, or
         // closing the box would reactivate the window into the same box; and
@@ -529,8 +526,8 @@ bool TFrmPrincipalSintegra::RecusaDuranteExportacao(const char* texto) {
 
 void TFrmPrincipalSintegra::BtnFecharClick() {
     if (RecusaDuranteExportacao("  Não é permitido o fechamento do formulário durante a exportação...")) return;
-    if (MostraMensagem(this, "PRAXO", "Deseja realmente sair?", IconeMensagem::Pergunta,
-                       BotoesMensagem::SimNao) != RespostaMensagem::Sim)
+    if (MostraMensagem(this, "PRAXO", "Deseja realmente sair?", IconeMensagem::Pergunta, BotoesMensagem::SimNao) !=
+        RespostaMensagem::Sim)
         return;
     if (dm_) {
         modeloSaidas_->AntesDeMudar();
@@ -582,7 +579,8 @@ void TFrmPrincipalSintegra::BtnPesquisarClick() {
     PnlStatus->repaint();
     Data inicio, fim;
     if (PgCntrlTipoPeriodo->currentWidget() == TbShtMes) {
-        inicio = TFDMExporta::PrimeiroDiaMes(FazData(AnoInformado(), static_cast<unsigned>(CbxMes->currentIndex() + 1), 1));
+        inicio =
+            TFDMExporta::PrimeiroDiaMes(FazData(AnoInformado(), static_cast<unsigned>(CbxMes->currentIndex() + 1), 1));
         fim = TFDMExporta::UltimoDiaMes(inicio);
     } else {
         const auto a = LeData(DtEdtDataInicial->text()), b = LeData(DtEdtDataFinal->text());
@@ -661,25 +659,38 @@ void TFrmPrincipalSintegra::BtnExportarClick() {
     servico->AntesDaEtapa = AntesDaEtapa;
     // Connected before the run starts: a run that fails at once reports
     // before Inicia returns.
-    connect(progresso.get(), &TProgressoJanela::Mudou, this, [this] { ProgressoMudou(); }, Qt::QueuedConnection);
-    connect(progresso.get(), &TProgressoJanela::PedeMensagemFinal, this, [this](const QString& texto) {
-        AplicaProgresso(true);  // the run waits for this box: it holds nothing
-        MostraQuandoAtiva([this, texto] {
-            MostraMensagem(this, "PRAXO", texto.toStdString(), IconeMensagem::Informacao);
-            if (progresso_) progresso_->MensagemVista();
-        });
-    }, Qt::QueuedConnection);
-    connect(progresso.get(), &TProgressoJanela::PedeErro, this, [this](const QString& texto) {
-        AplicaProgresso(true);
-        MostraQuandoAtiva([this, texto] { MostraMensagem(this, "PRAXO", texto.toStdString(), IconeMensagem::Erro); });
-    }, Qt::QueuedConnection);
+    connect(
+        progresso.get(), &TProgressoJanela::Mudou, this, [this] { ProgressoMudou(); }, Qt::QueuedConnection);
+    connect(
+        progresso.get(), &TProgressoJanela::PedeMensagemFinal, this,
+        [this](const QString& texto) {
+            AplicaProgresso(true);  // the run waits for this box: it holds nothing
+            MostraQuandoAtiva([this, texto] {
+                MostraMensagem(this, "PRAXO", texto.toStdString(), IconeMensagem::Informacao);
+                if (progresso_) progresso_->MensagemVista();
+            });
+        },
+        Qt::QueuedConnection);
+    connect(
+        progresso.get(), &TProgressoJanela::PedeErro, this,
+        [this](const QString& texto) {
+            AplicaProgresso(true);
+            MostraQuandoAtiva(
+                [this, texto] { MostraMensagem(this, "PRAXO", texto.toStdString(), IconeMensagem::Erro); });
+        },
+        Qt::QueuedConnection);
     QPointer<TFrmPrincipalSintegra> janela(this);
     // Never onto the database, the configuration, a folder or a device, nor
     // onto a file another run is writing; no run starts on a file that
     // cannot be created.
     if (!servico->Inicia([janela](const ResultadoExportacao&) {
-            if (janela) QMetaObject::invokeMethod(janela, [janela] { if (janela) janela->FimDaExportacao(); },
-                                                  Qt::QueuedConnection);
+            if (janela)
+                QMetaObject::invokeMethod(
+                    janela,
+                    [janela] {
+                        if (janela) janela->FimDaExportacao();
+                    },
+                    Qt::QueuedConnection);
         })) {
         MostraMensagem(this, "PRAXO", servico->Resultado().mensagem, IconeMensagem::Informacao);
         return;
@@ -732,8 +743,7 @@ void TFrmPrincipalSintegra::AtualizaTempoEtapa() {
 void TFrmPrincipalSintegra::ProgressoMudou() {
     if (!progresso_) return;
     const qint64 passou = ultimaPintura_.isValid() ? ultimaPintura_.elapsed() : TProgressoJanela::IntervaloMs;
-    if (passou >= TProgressoJanela::IntervaloMs)
-        AplicaProgresso();
+    if (passou >= TProgressoJanela::IntervaloMs) AplicaProgresso();
     else if (!temporizadorProgresso_->isActive())
         temporizadorProgresso_->start(static_cast<int>(TProgressoJanela::IntervaloMs - passou));
 }
@@ -775,8 +785,7 @@ void TFrmPrincipalSintegra::AplicaProgresso(bool final) {
         AtualizaTempoEtapa();
     }
     if (q.maximoStatus >= 0 && esperandoBanco_) PgrStatus->setRange(0, 0);
-    if (q.cursorEspera == 1 && !QApplication::overrideCursor())
-        QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (q.cursorEspera == 1 && !QApplication::overrideCursor()) QApplication::setOverrideCursor(Qt::WaitCursor);
     if (q.cursorEspera == 0)
         while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
 }
@@ -796,7 +805,7 @@ void TFrmPrincipalSintegra::FimDaExportacao() {
     if (Estado.CancelaExportacao) {
         // The labels Cancelar froze tell how the run ended after all.
         LblEtapas->setText(ultimaEtapa_);
-        LblDescricao->setText(r.fim == FimExportacao::Exportada ? Q("Arquivo SINTEGRA.TXT foi exportado com sucesso.")
+        LblDescricao->setText(r.fim == FimExportacao::Exportada   ? Q("Arquivo SINTEGRA.TXT foi exportado com sucesso.")
                               : r.fim == FimExportacao::Cancelada ? Q(TextoExportacaoCancelada)
                                                                   : Q("A exportação falhou."));
     }
@@ -854,8 +863,8 @@ void TFrmPrincipalSintegra::ExportarTodasEmpresas1Click() {
     PedidoLote pedido;
     auto& o = pedido.opcoes;
     if (PgCntrlTipoPeriodo->currentWidget() == TbShtMes) {
-        o.dataInicial = TFDMExporta::PrimeiroDiaMes(
-            FazData(AnoInformado(), static_cast<unsigned>(CbxMes->currentIndex() + 1), 1));
+        o.dataInicial =
+            TFDMExporta::PrimeiroDiaMes(FazData(AnoInformado(), static_cast<unsigned>(CbxMes->currentIndex() + 1), 1));
         o.dataFinal = TFDMExporta::UltimoDiaMes(o.dataInicial);
     } else {
         const auto a = LeData(DtEdtDataInicial->text()), b = LeData(DtEdtDataFinal->text());

@@ -43,8 +43,7 @@ public:
     // `pastaPrograma`: the program's folder (with its separator), where the
     // version, dbxconnections.ini and the exported file are found; empty: the
     // executable's. `argumentos`: the command line after the program's name.
-    explicit TFrmPrincipalSintegra(std::string pastaPrograma = {}, QStringList argumentos = {},
-                                   QWidget* pai = nullptr);
+    explicit TFrmPrincipalSintegra(std::string pastaPrograma = {}, QStringList argumentos = {}, QWidget* pai = nullptr);
     ~TFrmPrincipalSintegra() override;
 
     // The bindings to the data module take effect from here on.

@@ -126,12 +126,11 @@ TFrmVerificacaoSintegra::TFrmVerificacaoSintegra(QWidget* pai, Interacao interac
     LblDetalhe->setTextInteractionFlags(Qt::TextSelectableByMouse);
     LblDetalhe->setMinimumHeight(3 * LblDetalhe->fontMetrics().lineSpacing());
     LblDetalhe->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    connect(GrdAchados->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& atual) {
-                LblDetalhe->setText(atual.isValid()
-                                        ? atual.siblingAtColumn(TModeloAchados::ColMensagem).data().toString()
-                                        : QString());
-            });
+    connect(
+        GrdAchados->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& atual) {
+            LblDetalhe->setText(atual.isValid() ? atual.siblingAtColumn(TModeloAchados::ColMensagem).data().toString()
+                                                : QString());
+        });
     auto* achados = new QWidget(this);
     auto* colunaAchados = new QVBoxLayout(achados);
     colunaAchados->setContentsMargins(0, 0, 0, 0);
@@ -181,11 +180,11 @@ void TFrmVerificacaoSintegra::Verifica(const QString& caminho) {
 
     cancela_ = std::make_shared<std::atomic<bool>>(false);
     lido_ = std::make_shared<verificacao::Relatorio>();
-    leitura_ = QThread::create([arquivo = caminho.toStdString(), lido = lido_, cancela = cancela_,
-                                antes = AntesDaLeitura()] {
-        if (antes) antes();
-        *lido = verificacao::VerificaArquivo(arquivo, LimiteAchados, cancela.get());
-    });
+    leitura_ =
+        QThread::create([arquivo = caminho.toStdString(), lido = lido_, cancela = cancela_, antes = AntesDaLeitura()] {
+            if (antes) antes();
+            *lido = verificacao::VerificaArquivo(arquivo, LimiteAchados, cancela.get());
+        });
     connect(leitura_, &QThread::finished, this, [this, t = leitura_] {
         if (t == leitura_) Conclui();
     });
@@ -271,7 +270,8 @@ void TFrmVerificacaoSintegra::BtnSalvarCSVClick() {
     const QString sugestao = origem.absolutePath() + "/" + origem.completeBaseName() + "_verificacao.csv";
     const QString destino = interacao_.ArquivoParaSalvar(this, sugestao);
     if (destino.isEmpty()) return;
-    std::string conteudo = "\xEF\xBB\xBF" + verificacao::CabecalhoCSV() + "\r\n";  // the mark lets spreadsheets read UTF-8
+    std::string conteudo =
+        "\xEF\xBB\xBF" + verificacao::CabecalhoCSV() + "\r\n";  // the mark lets spreadsheets read UTF-8
     for (const auto& a : relatorio_.Achados) conteudo += verificacao::LinhaCSV(a) + "\r\n";
     conteudo += "\r\n";
     for (char ch : verificacao::ResumoCSV(relatorio_.ResumoArquivo)) {
@@ -285,8 +285,9 @@ void TFrmVerificacaoSintegra::BtnSalvarCSVClick() {
         arquivo.write(conteudo.data(), static_cast<qint64>(conteudo.size())) == static_cast<qint64>(conteudo.size()) &&
         arquivo.flush();
     if (!gravado) {
-        interacao_.Informa(this, QString::fromUtf8("Não foi possível gravar o relatório em %1: %2. Escolha outra pasta.")
-                                     .arg(destino, arquivo.errorString()));
+        interacao_.Informa(this,
+                           QString::fromUtf8("Não foi possível gravar o relatório em %1: %2. Escolha outra pasta.")
+                               .arg(destino, arquivo.errorString()));
         return;
     }
     arquivo.close();

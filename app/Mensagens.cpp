@@ -26,13 +26,11 @@ QMessageBox::Icon IconeQt(IconeMensagem icone) {
 
 void DefineRespostaMensagens(RespondeMensagem resposta) { Resposta() = std::move(resposta); }
 
-RespostaMensagem MostraMensagem(QWidget* pai, const std::string& titulo, const std::string& texto,
-                                IconeMensagem icone, BotoesMensagem botoes) {
+RespostaMensagem MostraMensagem(QWidget* pai, const std::string& titulo, const std::string& texto, IconeMensagem icone,
+                                BotoesMensagem botoes) {
     if (Resposta()) return Resposta()(PedidoMensagem{titulo, texto, icone, botoes});
-    QMessageBox caixa(IconeQt(icone), QString::fromStdString(titulo),
-                      QString::fromStdString(texto).replace('\r', '\n'),
-                      botoes == BotoesMensagem::SimNao ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok,
-                      pai);
+    QMessageBox caixa(IconeQt(icone), QString::fromStdString(titulo), QString::fromStdString(texto).replace('\r', '\n'),
+                      botoes == BotoesMensagem::SimNao ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, pai);
     // The buttons' words are the program's, not the machine's language.
     if (botoes == BotoesMensagem::SimNao) {
         caixa.button(QMessageBox::Yes)->setText(QStringLiteral("&Sim"));

@@ -25,12 +25,11 @@ struct PedidoMensagem {
 using RespondeMensagem = std::function<RespostaMensagem(const PedidoMensagem&)>;
 
 // A modal message box; returns the button pressed.
-RespostaMensagem MostraMensagem(QWidget* pai, const std::string& titulo, const std::string& texto,
-                                IconeMensagem icone, BotoesMensagem botoes = BotoesMensagem::Ok);
+RespostaMensagem MostraMensagem(QWidget* pai, const std::string& titulo, const std::string& texto, IconeMensagem icone,
+                                BotoesMensagem botoes = BotoesMensagem::Ok);
 
 // Who answers the boxes from now on; empty gives the real boxes back.
 void DefineRespostaMensagens(RespondeMensagem resposta);
-
 
 // The program's general error handler: an error no handler caught, shown in a
 // box with its text, titled with the application's title. The program goes on.

@@ -6,7 +6,6 @@
 
 #include <QApplication>
 
-
 namespace {
 
 // The general error handler: an error that escapes an event's handling is

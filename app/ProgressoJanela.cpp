@@ -57,10 +57,8 @@ std::optional<QuadroProgresso> TProgressoJanela::Retira(bool esperando) {
     // hold the lock while it waits for a processor, and the window must not
     // wait with it.
     std::unique_lock trava(mutex_, std::defer_lock);
-    if (esperando)
-        trava.lock();
-    else if (!trava.try_lock())
-        return std::nullopt;
+    if (esperando) trava.lock();
+    else if (!trava.try_lock()) return std::nullopt;
     avisado_ = false;
     return std::exchange(quadro_, QuadroProgresso{});
 }

@@ -34,11 +34,7 @@ bool Utf8Valido(std::string_view t) {
     std::size_t i = 0;
     while (i < t.size()) {
         const auto b = static_cast<unsigned char>(t[i]);
-        const int extras = b < 0x80            ? 0
-                           : (b & 0xE0) == 0xC0 ? 1
-                           : (b & 0xF0) == 0xE0 ? 2
-                           : (b & 0xF8) == 0xF0 ? 3
-                                                : -1;
+        const int extras = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : -1;
         if (extras < 0 || (extras == 1 && b < 0xC2)) return false;
         if (i + static_cast<std::size_t>(extras) >= t.size() && extras > 0) return false;
         for (int k = 1; k <= extras; ++k)
@@ -57,8 +53,7 @@ std::optional<TArquivoIni> TArquivoIni::Le(const std::string& caminho) {
     };
     // A FIFO or a device would block the program or never end: it is not
     // even opened for reading.
-    if (const auto motivo = MotivoNaoArquivoComum(caminho); !motivo.empty())
-        throw recusa(motivo + ", não um arquivo");
+    if (const auto motivo = MotivoNaoArquivoComum(caminho); !motivo.empty()) throw recusa(motivo + ", não um arquivo");
     const int fd = ::open(caminho.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
     struct Fecha {
@@ -77,15 +72,15 @@ std::optional<TArquivoIni> TArquivoIni::Le(const std::string& caminho) {
         if (n == 0) break;
         texto.append(bloco, static_cast<std::size_t>(n));
         if (texto.size() > TamanhoMaximo)
-            throw recusa("tem mais de " + std::to_string(TamanhoMaximo >> 20) + " MB, grande demais para uma configuração");
+            throw recusa("tem mais de " + std::to_string(TamanhoMaximo >> 20) +
+                         " MB, grande demais para uma configuração");
     }
     return DeTexto(texto);
 }
 
 TArquivoIni TArquivoIni::DeTexto(std::string_view conteudo) {
     if (conteudo.substr(0, 3) == "\xEF\xBB\xBF") conteudo.remove_prefix(3);
-    const std::string texto =
-        Utf8Valido(conteudo) ? std::string(conteudo) : Windows1252ParaUtf8(conteudo);
+    const std::string texto = Utf8Valido(conteudo) ? std::string(conteudo) : Windows1252ParaUtf8(conteudo);
     TArquivoIni ini;
     Secao_* atual = nullptr;
     std::istringstream linhas(texto);
@@ -95,15 +90,15 @@ TArquivoIni TArquivoIni::DeTexto(std::string_view conteudo) {
         if (l.empty() || l[0] == ';' || l[0] == '#') continue;
         if (l.front() == '[') {
             const auto fim = l.find(']');
-            ini.secoes_.push_back({std::string(Apara(l.substr(1, fim == std::string_view::npos ? l.size() - 1 : fim - 1))), {}});
+            ini.secoes_.push_back(
+                {std::string(Apara(l.substr(1, fim == std::string_view::npos ? l.size() - 1 : fim - 1))), {}});
             atual = &ini.secoes_.back();
             continue;
         }
         if (!atual) continue;
         const auto igual = l.find('=');
         if (igual == std::string_view::npos) continue;
-        atual->entradas.emplace_back(std::string(Apara(l.substr(0, igual))),
-                                     std::string(Apara(l.substr(igual + 1))));
+        atual->entradas.emplace_back(std::string(Apara(l.substr(0, igual))), std::string(Apara(l.substr(igual + 1))));
     }
     return ini;
 }
@@ -120,8 +115,7 @@ std::vector<TArquivoIni::Entrada> TArquivoIni::Secao(std::string_view secao) con
     return {};
 }
 
-std::string TArquivoIni::Valor(std::string_view secao, std::string_view chave,
-                               const std::string& padrao) const {
+std::string TArquivoIni::Valor(std::string_view secao, std::string_view chave, const std::string& padrao) const {
     for (const auto& [k, v] : Secao(secao))
         if (IguaisSemCaixa(k, chave)) return v;
     return padrao;

@@ -30,8 +30,7 @@ public:
     // Every key=value entry of the first section of that name, in file order.
     std::vector<Entrada> Secao(std::string_view secao) const;
     // The value of the first matching key, or `padrao`.
-    std::string Valor(std::string_view secao, std::string_view chave,
-                      const std::string& padrao = {}) const;
+    std::string Valor(std::string_view secao, std::string_view chave, const std::string& padrao = {}) const;
 
 private:
     struct Secao_ {

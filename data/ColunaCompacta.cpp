@@ -2,8 +2,8 @@
 
 #include <climits>
 
-const std::int64_t Potencia10[11] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000,
-                                     100000000, 1000000000, 10000000000LL};
+const std::int64_t Potencia10[11] = {1,       10,       100,       1000,       10000,        100000,
+                                     1000000, 10000000, 100000000, 1000000000, 10000000000LL};
 
 std::int32_t DiasDesde1970(Data d) {
     return static_cast<std::int32_t>(std::chrono::sys_days(d).time_since_epoch().count());
@@ -32,10 +32,8 @@ std::uint64_t Resumo(std::string_view t) {
 // next opening, as a query reopened for each document needs.
 template <typename V>
 void Esvazia(V& v) {
-    if (v.capacity() * sizeof(typename V::value_type) > 65536)
-        V().swap(v);
-    else
-        v.clear();
+    if (v.capacity() * sizeof(typename V::value_type) > 65536) V().swap(v);
+    else v.clear();
 }
 
 }  // namespace
@@ -187,14 +185,11 @@ void ColunaCompacta::ParaReais() {
 
 void ColunaCompacta::AcrescentaInteiro(std::int64_t v) {
     switch (forma_) {
-        case Forma::Inteiro64:
-            inteiros64_.Acrescenta(v);
-            return;
+        case Forma::Inteiro64: inteiros64_.Acrescenta(v); return;
         case Forma::Real64:
             reais_.Acrescenta(static_cast<double>(v) / static_cast<double>(Potencia10[def_.casas]));
             return;
-        default:
-            break;
+        default: break;
     }
     if (v < INT32_MIN || v > INT32_MAX) {
         ParaInteiros64();
@@ -208,10 +203,8 @@ void ColunaCompacta::AcrescentaInteiro(std::int64_t v) {
         if (n > 0) {
             const std::uint32_t anterior = forma_ == Forma::Codigo8 ? codigo8_[n - 1] : codigo16_[n - 1];
             if (valores_[anterior] == v) {
-                if (forma_ == Forma::Codigo8)
-                    codigo8_.Acrescenta(static_cast<std::uint8_t>(anterior));
-                else
-                    codigo16_.Acrescenta(static_cast<std::uint16_t>(anterior));
+                if (forma_ == Forma::Codigo8) codigo8_.Acrescenta(static_cast<std::uint8_t>(anterior));
+                else codigo16_.Acrescenta(static_cast<std::uint16_t>(anterior));
                 return;
             }
         }
@@ -222,10 +215,8 @@ void ColunaCompacta::AcrescentaInteiro(std::int64_t v) {
                 codigo8_.Limpa();
                 forma_ = Forma::Codigo16;
             }
-            if (forma_ == Forma::Codigo8)
-                codigo8_.Acrescenta(static_cast<std::uint8_t>(codigo));
-            else
-                codigo16_.Acrescenta(static_cast<std::uint16_t>(codigo));
+            if (forma_ == Forma::Codigo8) codigo8_.Acrescenta(static_cast<std::uint8_t>(codigo));
+            else codigo16_.Acrescenta(static_cast<std::uint16_t>(codigo));
             return;
         }
         ParaInteiros();
@@ -239,10 +230,8 @@ void ColunaCompacta::AcrescentaReal(double v) {
 }
 
 void ColunaCompacta::AcrescentaEscalado(std::int64_t v) {
-    if (forma_ != Forma::Real64 && v >= INT32_MIN && v <= INT32_MAX)
-        AcrescentaInteiro(v);
-    else
-        AcrescentaReal(static_cast<double>(v) / static_cast<double>(Potencia10[def_.casas]));
+    if (forma_ != Forma::Real64 && v >= INT32_MIN && v <= INT32_MAX) AcrescentaInteiro(v);
+    else AcrescentaReal(static_cast<double>(v) / static_cast<double>(Potencia10[def_.casas]));
 }
 
 double ColunaCompacta::Real(std::size_t linha) const {

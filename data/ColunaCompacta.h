@@ -63,10 +63,8 @@ private:
         const std::size_t nova = capacidadePrimeiro_ == 0 ? 16 : std::min(Tamanho, capacidadePrimeiro_ * 4);
         auto bloco = std::make_unique_for_overwrite<T[]>(nova);
         for (std::size_t i = 0; i < n_; ++i) bloco[i] = blocos_[0][i];
-        if (blocos_.empty())
-            blocos_.push_back(std::move(bloco));
-        else
-            blocos_[0] = std::move(bloco);
+        if (blocos_.empty()) blocos_.push_back(std::move(bloco));
+        else blocos_[0] = std::move(bloco);
         capacidadePrimeiro_ = nova;
     }
 

@@ -28,8 +28,7 @@ std::string ExplicaFalhaAoAbrir(const std::string& banco, const fb::ErroBanco& e
     const char* firebird = std::getenv("FIREBIRD");
     const std::string travas = fb::PastaDeTravas();
     switch (banco.empty() ? Causa::Outra : e.QualCausa()) {
-        case Causa::JaExplicada:
-            return e.what();
+        case Causa::JaExplicada: return e.what();
         case Causa::EmUso: {
             const auto processos = fb::ProcessosComArquivo(banco);
             return "O banco de dados " + banco + " está em uso por outro programa" +
@@ -46,7 +45,8 @@ std::string ExplicaFalhaAoAbrir(const std::string& banco, const fb::ErroBanco& e
                    (e.ErroSistema() ? ": " + DescricaoErroSistema(e.ErroSistema()) : std::string()) +
                    ". Confira se o arquivo existe e se este usuário pode lê-lo e gravá-lo.";
         case Causa::SomenteLeitura:
-            return "O banco de dados " + banco + " não pode ser gravado por este usuário (o arquivo, ou o disco "
+            return "O banco de dados " + banco +
+                   " não pode ser gravado por este usuário (o arquivo, ou o disco "
                    "em que está, é somente leitura). Dê a este usuário permissão de gravar no arquivo e tente "
                    "de novo.";
         case Causa::Login:
@@ -57,13 +57,15 @@ std::string ExplicaFalhaAoAbrir(const std::string& banco, const fb::ErroBanco& e
             return "Não foi possível falar com o servidor do banco de dados " + banco +
                    ". Confira se o servidor Firebird está ligado e se o endereço está certo.";
         case Causa::ServicoErrado:
-            return "No endereço de " + banco + " responde um serviço que não é o servidor Firebird. Confira "
-                   "o servidor e a porta de Database" + ini + " (a porta do Firebird costuma ser 3050).";
+            return "No endereço de " + banco +
+                   " responde um serviço que não é o servidor Firebird. Confira "
+                   "o servidor e a porta de Database" +
+                   ini + " (a porta do Firebird costuma ser 3050).";
         case Causa::PastaMotor:
             return "O motor do banco de dados não conseguiu usar a pasta de travas " + travas +
                    (e.ErroSistema() == ENOTDIR ? " (ela é um arquivo, não uma pasta)"
-                    : e.ErroSistema() ? " (" + DescricaoErroSistema(e.ErroSistema()) + ")"
-                                      : std::string()) +
+                    : e.ErroSistema()          ? " (" + DescricaoErroSistema(e.ErroSistema()) + ")"
+                                               : std::string()) +
                    ". Confira se ela é uma pasta que este usuário pode gravar, ou aponte FIREBIRD_LOCK para "
                    "outra, e tente de novo.";
         case Causa::InstalacaoMotor:
@@ -74,10 +76,11 @@ std::string ExplicaFalhaAoAbrir(const std::string& banco, const fb::ErroBanco& e
             return "A instalação do Firebird deste computador está incompleta (faltam os conjuntos de "
                    "caracteres). Reinstale o Firebird e tente de novo.";
         case Causa::CaminhoInvalido:
-            return "O caminho do banco de dados " + banco + " tem caracteres que não puderam ser passados ao "
-                   "Firebird. Confira o valor de Database" + ini + ".";
-        default:
-            return "Não foi possível abrir o banco de dados " + banco + ".";
+            return "O caminho do banco de dados " + banco +
+                   " tem caracteres que não puderam ser passados ao "
+                   "Firebird. Confira o valor de Database" +
+                   ini + ".";
+        default: return "Não foi possível abrir o banco de dados " + banco + ".";
     }
 }
 
@@ -87,10 +90,8 @@ namespace {
 // the engine's own text follows as a detail.
 [[noreturn]] void FalhaAoAbrir(const std::string& banco, const fb::ErroBanco& e) {
     std::string texto;
-    if (banco.empty())
-        texto = "O arquivo de configuração não informa o banco de dados (Database, seção [EMPRESA]).";
-    else
-        texto = ExplicaFalhaAoAbrir(banco, e);
+    if (banco.empty()) texto = "O arquivo de configuração não informa o banco de dados (Database, seção [EMPRESA]).";
+    else texto = ExplicaFalhaAoAbrir(banco, e);
     if (e.QualCausa() == fb::Causa::JaExplicada) throw e;
     fb::ErroBanco traduzido(texto + "\n(Detalhe: " + e.what() + ")", e.Codigos());
     traduzido.DefineErroSistema(e.ErroSistema());
@@ -102,8 +103,7 @@ namespace {
 std::string TConexaoSQL::ValorParametro(std::string_view chave) const {
     for (const auto& linha : Parametros) {
         const auto igual = linha.find('=');
-        const std::string_view k =
-            std::string_view(linha).substr(0, igual == std::string::npos ? linha.size() : igual);
+        const std::string_view k = std::string_view(linha).substr(0, igual == std::string::npos ? linha.size() : igual);
         if (IguaisSemCaixa(Apara(k), chave))
             return igual == std::string::npos ? std::string() : linha.substr(igual + 1);
     }

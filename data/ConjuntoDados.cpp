@@ -124,18 +124,14 @@ std::string_view PrimeirosCaracteres(std::string_view s, int n) {
     return s;
 }
 
-DefinicaoCampo Texto(std::string nome, int tamanho) {
-    return {std::move(nome), TipoCampo::Texto, tamanho, false, 0};
-}
+DefinicaoCampo Texto(std::string nome, int tamanho) { return {std::move(nome), TipoCampo::Texto, tamanho, false, 0}; }
 DefinicaoCampo TextoFixo(std::string nome, int tamanho) {
     return {std::move(nome), TipoCampo::Texto, tamanho, true, 0};
 }
 DefinicaoCampo Inteiro(std::string nome) { return {std::move(nome), TipoCampo::Inteiro, 0, false, 0}; }
 DefinicaoCampo Pequeno(std::string nome) { return {std::move(nome), TipoCampo::Pequeno, 0, false, 0}; }
 DefinicaoCampo DataCampo(std::string nome) { return {std::move(nome), TipoCampo::DataCampo, 0, false, 0}; }
-DefinicaoCampo Decimal(std::string nome, int casas) {
-    return {std::move(nome), TipoCampo::Decimal, 15, false, casas};
-}
+DefinicaoCampo Decimal(std::string nome, int casas) { return {std::move(nome), TipoCampo::Decimal, 15, false, casas}; }
 
 // ---------------------------------------------------------------- LinhaResultado
 
@@ -292,10 +288,8 @@ void TConjunto::Primeiro() {
 
 void TConjunto::Proximo() {
     VerificaAberto();
-    if (cursor_ + 1 < QuantidadeRegistros())
-        ++cursor_;
-    else
-        fim_ = true;
+    if (cursor_ + 1 < QuantidadeRegistros()) ++cursor_;
+    else fim_ = true;
 }
 
 void TConjunto::Ultimo() {
@@ -315,8 +309,7 @@ bool TConjunto::IrPara(int numeroRegistro) {
 int TConjunto::IndiceCampo(std::string_view nome) const {
     // Stages look columns up by name row after row: the length sorts out most.
     for (std::size_t i = 0; i < campos_.size(); ++i)
-        if (campos_[i].nome.size() == nome.size() && IguaisSemCaixa(campos_[i].nome, nome))
-            return static_cast<int>(i);
+        if (campos_[i].nome.size() == nome.size() && IguaisSemCaixa(campos_[i].nome, nome)) return static_cast<int>(i);
     return -1;
 }
 
@@ -390,20 +383,13 @@ void TConjuntoDados::LeLinha(const LinhaResultado& r) {
                 break;
             }
             case TipoCampo::Inteiro:
-            case TipoCampo::Pequeno:
-                c.AcrescentaInteiro(nulo ? 0 : r.Inteiro(k));
-                break;
-            case TipoCampo::DataCampo:
-                c.AcrescentaInteiro(nulo ? 0 : DiasDesde1970(r.DataValor(k)));
-                break;
+            case TipoCampo::Pequeno: c.AcrescentaInteiro(nulo ? 0 : r.Inteiro(k)); break;
+            case TipoCampo::DataCampo: c.AcrescentaInteiro(nulo ? 0 : DiasDesde1970(r.DataValor(k))); break;
             case TipoCampo::Decimal: {
                 std::int64_t escalado;
-                if (nulo)
-                    c.AcrescentaEscalado(0);
-                else if (r.Escalado(k, escalado))
-                    c.AcrescentaEscalado(escalado);
-                else
-                    c.AcrescentaReal(r.Real(k));
+                if (nulo) c.AcrescentaEscalado(0);
+                else if (r.Escalado(k, escalado)) c.AcrescentaEscalado(escalado);
+                else c.AcrescentaReal(r.Real(k));
                 break;
             }
         }
@@ -472,15 +458,11 @@ std::string TConjuntoDados::TextoEm(std::size_t linha, int coluna) const {
     if (NuloEm(linha, coluna)) return {};
     const auto& c = Coluna(coluna);
     switch (c.Definicao().tipo) {
-        case TipoCampo::Texto:
-            return std::string(textos_[c.Id(linha)]);
+        case TipoCampo::Texto: return std::string(textos_[c.Id(linha)]);
         case TipoCampo::Inteiro:
-        case TipoCampo::Pequeno:
-            return std::to_string(c.Inteiro(linha));
-        case TipoCampo::DataCampo:
-            return TextoData(DataDeDias(static_cast<std::int32_t>(c.Inteiro(linha))));
-        case TipoCampo::Decimal:
-            return TextoDeReal(c.Real(linha));
+        case TipoCampo::Pequeno: return std::to_string(c.Inteiro(linha));
+        case TipoCampo::DataCampo: return TextoData(DataDeDias(static_cast<std::int32_t>(c.Inteiro(linha))));
+        case TipoCampo::Decimal: return TextoDeReal(c.Real(linha));
     }
     return {};
 }
@@ -492,12 +474,9 @@ std::int64_t TConjuntoDados::InteiroAtual(int coluna) const {
     switch (c.Definicao().tipo) {
         case TipoCampo::Inteiro:
         case TipoCampo::Pequeno:
-        case TipoCampo::DataCampo:
-            return c.Inteiro(l);
-        case TipoCampo::Decimal:
-            return std::llround(c.Real(l));
-        case TipoCampo::Texto:
-            return conversao::InteiroDeTexto(VistaEm(l, coluna));
+        case TipoCampo::DataCampo: return c.Inteiro(l);
+        case TipoCampo::Decimal: return std::llround(c.Real(l));
+        case TipoCampo::Texto: return conversao::InteiroDeTexto(VistaEm(l, coluna));
     }
     return 0;
 }
@@ -507,12 +486,9 @@ double TConjuntoDados::RealAtual(int coluna) const {
     if (NuloEm(l, coluna)) return 0;
     const auto& c = Coluna(coluna);
     switch (c.Definicao().tipo) {
-        case TipoCampo::Decimal:
-            return c.Real(l);
-        case TipoCampo::Texto:
-            return conversao::RealDeTexto(VistaEm(l, coluna));
-        default:
-            return static_cast<double>(c.Inteiro(l));
+        case TipoCampo::Decimal: return c.Real(l);
+        case TipoCampo::Texto: return conversao::RealDeTexto(VistaEm(l, coluna));
+        default: return static_cast<double>(c.Inteiro(l));
     }
 }
 
@@ -604,8 +580,9 @@ bool TConjuntoDados::BuscaChave(const Valor& chave) {
         if (*d != std::floor(*d)) return false;  // no whole number equals it
     }
     // visiveis_ holds the rows that pass the filter, in index order.
-    const auto it = std::lower_bound(visiveis_.begin(), visiveis_.end(), procurado,
-                                     [&](std::uint32_t linha, const Valor& v) { return ComparaChave(linha, coluna, v) < 0; });
+    const auto it =
+        std::lower_bound(visiveis_.begin(), visiveis_.end(), procurado,
+                         [&](std::uint32_t linha, const Valor& v) { return ComparaChave(linha, coluna, v) < 0; });
     if (it == visiveis_.end() || ComparaChave(*it, coluna, procurado) != 0) return false;
     cursor_ = static_cast<int>(it - visiveis_.begin());
     fim_ = false;

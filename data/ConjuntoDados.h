@@ -193,11 +193,11 @@ protected:
 
 private:
     std::string nomeConsulta_;
-    std::string sql_;  // with ? in place of each :NAME
+    std::string sql_;                           // with ? in place of each :NAME
     std::vector<std::string> nomesParametros_;  // upper case, in order of appearance
     std::map<std::string, Valor> parametros_;
-    std::size_t camposLidos_ = 0;   // the first columns come from the result
-    std::vector<int> origens_;      // their index in the statement's result
+    std::size_t camposLidos_ = 0;  // the first columns come from the result
+    std::vector<int> origens_;     // their index in the statement's result
     TConexaoSQL* conexao_ = nullptr;
     std::unique_ptr<fb::Comando> comando_;
     bool ativo_ = false;
@@ -215,8 +215,8 @@ public:
     TConjuntoDados(std::string nomeConsulta, std::string nome, std::vector<std::string> linhasSql,
                    std::vector<DefinicaoCampo> campos);
     explicit TConjuntoDados(EntradaCatalogo entrada)
-        : TConjuntoDados(std::move(entrada.nomeConsulta), std::move(entrada.nome),
-                         std::move(entrada.linhasSql), std::move(entrada.campos)) {}
+        : TConjuntoDados(std::move(entrada.nomeConsulta), std::move(entrada.nome), std::move(entrada.linhasSql),
+                         std::move(entrada.campos)) {}
     ~TConjuntoDados() override;
 
     // A calculated text column, held only in the row set and computed for

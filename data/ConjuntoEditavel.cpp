@@ -52,9 +52,7 @@ TCampoEditavel TConjuntoEditavel::Campo(std::string_view nome) {
     return TCampoEditavel(this, TConjunto::Campo(nome).Indice());
 }
 
-int TConjuntoEditavel::QuantidadeRegistros() const {
-    return Ativo() ? static_cast<int>(linhas_.size()) : 0;
-}
+int TConjuntoEditavel::QuantidadeRegistros() const { return Ativo() ? static_cast<int>(linhas_.size()) : 0; }
 
 // ---------------------------------------------------------------- reading
 
@@ -78,8 +76,7 @@ void TConjuntoEditavel::LeLinha(const LinhaResultado& r) {
                 if (r.Escalado(c, escalado))
                     valores[k] = static_cast<double>(escalado) /
                                  static_cast<double>(Potencia10[std::clamp(campos_[k].casas, 0, 10)]);
-                else
-                    valores[k] = r.Real(c);
+                else valores[k] = r.Real(c);
                 break;
             }
         }
@@ -269,8 +266,7 @@ void TConjuntoEditavel::AplicaAlteracoes(TConexaoSQL& conexao, fb::Transacao& tr
     fb::Conexao& c = conexao.Conexao();
     for (const auto& [instrucao, achaLinha] : instrucoes) {
         fb::Comando comando(c, transacao, instrucao.sql);
-        for (std::size_t k = 0; k < instrucao.valores.size(); ++k)
-            comando.DefineParametro(k, instrucao.valores[k]);
+        for (std::size_t k = 0; k < instrucao.valores.size(); ++k) comando.DefineParametro(k, instrucao.valores[k]);
         comando.Executa(transacao);
         if (achaLinha && comando.LinhasAfetadas() != 1)
             throw ErroArmazenamento("O registro de " + tabela_ +

@@ -34,8 +34,8 @@ public:
     TConjuntoEditavel(std::string nomeConsulta, std::string nome, std::vector<std::string> linhasSql,
                       std::vector<DefinicaoCampo> campos, std::string tabela);
     TConjuntoEditavel(EntradaCatalogo entrada, std::string tabela)
-        : TConjuntoEditavel(std::move(entrada.nomeConsulta), std::move(entrada.nome),
-                            std::move(entrada.linhasSql), std::move(entrada.campos), std::move(tabela)) {}
+        : TConjuntoEditavel(std::move(entrada.nomeConsulta), std::move(entrada.nome), std::move(entrada.linhasSql),
+                            std::move(entrada.campos), std::move(tabela)) {}
     ~TConjuntoEditavel() override;
 
     const std::string& TabelaAtualizacao() const { return tabela_; }

@@ -68,8 +68,8 @@ public:
     // Asks the database which version of the program it expects; when this
     // one is out of date, starts the updater (true) or says it is missing, and
     // asks the application to end.
-    bool VerificaNovaVersao(const std::string& coluna, const std::string& legenda,
-                            const std::string& versaoPrograma, TPlataforma& plataforma);
+    bool VerificaNovaVersao(const std::string& coluna, const std::string& legenda, const std::string& versaoPrograma,
+                            TPlataforma& plataforma);
 
     // Why ClientEmpresaLocal has no row for the company: it does not exist, or
     // its city is missing (the company query joins the city). A text for the user.
@@ -89,7 +89,7 @@ private:
 };
 
 // Calculated columns.
-std::string CDSSaidasCalcFields(const TConjuntoDados& saidas);       // TIPO
+std::string CDSSaidasCalcFields(const TConjuntoDados& saidas);         // TIPO
 std::string CDSCupomACalcFields(const TConjuntoDados& totalizadores);  // SituacaoTributaria
 
 // The Z-reduction window's queries, on the connection the window is handed:

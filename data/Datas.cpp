@@ -6,14 +6,13 @@
 Data PrimeiroDiaMes(Data data) { return data.year() / data.month() / std::chrono::day{1}; }
 
 Data UltimoDiaMes(Data data) {
-    return Data{std::chrono::year_month_day_last{data.year(),
-                                                 std::chrono::month_day_last{data.month()}}};
+    return Data{std::chrono::year_month_day_last{data.year(), std::chrono::month_day_last{data.month()}}};
 }
 
 std::string TextoData(Data data) {
     char t[16];
-    std::snprintf(t, sizeof t, "%02u/%02u/%04d", static_cast<unsigned>(data.day()),
-                  static_cast<unsigned>(data.month()), static_cast<int>(data.year()));
+    std::snprintf(t, sizeof t, "%02u/%02u/%04d", static_cast<unsigned>(data.day()), static_cast<unsigned>(data.month()),
+                  static_cast<int>(data.year()));
     return t;
 }
 
@@ -36,8 +35,7 @@ Data Hoje() {
     const std::time_t agora = std::time(nullptr);
     std::tm local{};
     localtime_r(&agora, &local);
-    return FazData(local.tm_year + 1900, static_cast<unsigned>(local.tm_mon + 1),
-                   static_cast<unsigned>(local.tm_mday));
+    return FazData(local.tm_year + 1900, static_cast<unsigned>(local.tm_mon + 1), static_cast<unsigned>(local.tm_mday));
 }
 
 const char* NomeMes(int mes) {

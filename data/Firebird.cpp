@@ -102,11 +102,14 @@ std::string ConstroiRaizEmbutida(const std::string& travas) {
 }
 
 std::string MensagemPasta(const std::string& pasta, const std::string& motivo, bool propria) {
-    return "A pasta " + pasta + ", onde o motor do banco de dados guarda suas travas e sua "
-           "configuração, " + motivo + (propria ? ": ela não foi usada. Apague-a (se for preciso, "
-           "como administrador) ou aponte FIREBIRD_LOCK para uma pasta sua, e tente de novo."
-                                                : ". Aponte FIREBIRD_LOCK para uma pasta sua que "
-                                                  "possa ser gravada, e tente de novo.");
+    return "A pasta " + pasta +
+           ", onde o motor do banco de dados guarda suas travas e sua "
+           "configuração, " +
+           motivo +
+           (propria ? ": ela não foi usada. Apague-a (se for preciso, "
+                      "como administrador) ou aponte FIREBIRD_LOCK para uma pasta sua, e tente de novo."
+                    : ". Aponte FIREBIRD_LOCK para uma pasta sua que "
+                      "possa ser gravada, e tente de novo.");
 }
 
 // The configuration folders built under the engine's folder, and what is in
@@ -162,8 +165,7 @@ std::string PreparaPastaMotor(const std::string& travas) {
         if (::mkdir(travas.c_str(), 0700) != 0 && errno != EEXIST)
             return MensagemPasta(travas, "não pôde ser criada (" + DescricaoErroSistema(errno) + ")", false);
     }
-    if (::stat(travas.c_str(), &st) != 0)
-        return MensagemPasta(travas, "não existe", false);
+    if (::stat(travas.c_str(), &st) != 0) return MensagemPasta(travas, "não existe", false);
     if (!S_ISDIR(st.st_mode)) return MensagemPasta(travas, "não é uma pasta, e sim um arquivo", false);
     if (propria) {
         if (auto m = MotivoPastaNaoPrivada(travas); !m.empty()) return MensagemPasta(travas, m, true);
@@ -177,7 +179,7 @@ std::string PreparaPastaMotor(const std::string& travas) {
 
 struct Motor {
     IMaster* mestre = nullptr;
-    std::string recusa;  // why the engine's folder was not used
+    std::string recusa;        // why the engine's folder was not used
     bool raizPropria = false;  // FIREBIRD names the folder built here
 };
 
@@ -363,8 +365,7 @@ bool TextoParaData(const std::string& t, Data& d) {
 }
 
 ISC_DATE ParaDataFirebird(Data d) {
-    return static_cast<ISC_DATE>(std::chrono::sys_days(d).time_since_epoch().count() +
-                                 DiasAte1970);
+    return static_cast<ISC_DATE>(std::chrono::sys_days(d).time_since_epoch().count() + DiasAte1970);
 }
 
 std::string TextoDoEscalado(std::int64_t v, int escala) {
@@ -427,8 +428,7 @@ Causa ErroBanco::QualCausa() const {
     if (Tem(isc_cancelled)) return Causa::Cancelada;
     if (Tem(isc_already_opened) || Tem(isc_lock_timeout) || Tem(isc_no_lock_mgr)) return Causa::EmUso;
     if (Tem(isc_lock_dir_access) || (Tem(isc_sys_request) && !Tem(isc_io_error))) return Causa::PastaMotor;
-    if (Tem(isc_charset_not_installed) || Tem(isc_charset_not_found))
-        return Causa::InstalacaoMotor;
+    if (Tem(isc_charset_not_installed) || Tem(isc_charset_not_found)) return Causa::InstalacaoMotor;
     if (Tem(isc_bad_conn_str)) return Causa::CaminhoInvalido;
     if (Tem(isc_transliteration_failed)) return Causa::TextoIntraduzivel;
     if (Tem(isc_unique_key_violation) || Tem(isc_no_dup)) return Causa::ChaveRepetida;
@@ -446,8 +446,7 @@ Causa ErroBanco::QualCausa() const {
     if (Tem(isc_login)) return Causa::Login;
     if (Tem(isc_connect_reject)) return Causa::ServicoErrado;
     if (Tem(isc_network_error) || Tem(isc_unavailable) || Tem(isc_net_connect_err)) return Causa::ServidorFora;
-    if (Tem(isc_arith_except) || Tem(isc_numeric_out_of_range) || Tem(isc_string_truncation) ||
-        Tem(isc_convert_error))
+    if (Tem(isc_arith_except) || Tem(isc_numeric_out_of_range) || Tem(isc_string_truncation) || Tem(isc_convert_error))
         return Causa::Conversao;
     return Causa::Outra;
 }
@@ -598,10 +597,13 @@ void VerificaAntesDeAnexar(const std::string& banco, bool criacao) {
     if (!recusa.empty()) throw ErroBanco(recusa, Causa::JaExplicada);
     const std::string travas = PastaDeTravas();
     if (const auto livre = EspacoLivre(travas); livre && *livre < EspacoMinimoPastaMotor)
-        throw ErroBanco("A pasta " + travas + ", onde o motor do banco de dados guarda suas travas, está sem "
-                        "espaço livre (restam " + std::to_string(*livre / 1024) + " KB; são precisos ao menos " +
-                        std::to_string(EspacoMinimoPastaMotor >> 20) + " MB). Libere espaço no disco dessa pasta "
-                        "(ou aponte FIREBIRD_LOCK para outra) e tente de novo.",
+        throw ErroBanco("A pasta " + travas +
+                            ", onde o motor do banco de dados guarda suas travas, está sem "
+                            "espaço livre (restam " +
+                            std::to_string(*livre / 1024) + " KB; são precisos ao menos " +
+                            std::to_string(EspacoMinimoPastaMotor >> 20) +
+                            " MB). Libere espaço no disco dessa pasta "
+                            "(ou aponte FIREBIRD_LOCK para outra) e tente de novo.",
                         Causa::JaExplicada);
     // A FIREBIRD of the environment is the user's choice; one without the
     // character sets fails later with an engine text about WIN1252.
@@ -616,8 +618,9 @@ void VerificaAntesDeAnexar(const std::string& banco, bool criacao) {
     }
     if (!criacao)
         if (const auto motivo = MotivoNaoArquivoComum(banco); !motivo.empty())
-            throw ErroBanco("O banco de dados " + banco + " " + motivo + ", não um arquivo: confira o valor de "
-                            "Database na seção [EMPRESA] de dbxconnections.ini.",
+            throw ErroBanco("O banco de dados " + banco + " " + motivo +
+                                ", não um arquivo: confira o valor de "
+                                "Database na seção [EMPRESA] de dbxconnections.ini.",
                             Causa::JaExplicada);
 }
 
@@ -672,8 +675,7 @@ void Conexao::Interrompe() {
 void Conexao::Executa(const std::string& sql) {
     Transacao t(*this);
     Chama([&](ThrowStatusWrapper* st) {
-        anexo_->execute(st, t.Ponteiro(), 0, sql.c_str(), 3, nullptr, nullptr, nullptr,
-                        nullptr);
+        anexo_->execute(st, t.Ponteiro(), 0, sql.c_str(), 3, nullptr, nullptr, nullptr, nullptr);
     });
     t.Confirma();
 }
@@ -692,8 +694,7 @@ Transacao::Transacao(Conexao& conexao, bool somenteLeitura, bool instantanea) {
         }
         b.xpb->insertTag(st, somenteLeitura ? isc_tpb_read : isc_tpb_write);
         b.xpb->insertTag(st, isc_tpb_wait);
-        return conexao.Anexo()->startTransaction(st, b.xpb->getBufferLength(st),
-                                                 b.xpb->getBuffer(st));
+        return conexao.Anexo()->startTransaction(st, b.xpb->getBufferLength(st), b.xpb->getBuffer(st));
     }));
 }
 
@@ -796,8 +797,7 @@ std::vector<std::string> NomesDosParametros(const std::string& sql) {
 
 }  // namespace
 
-Comando::Comando(Conexao& conexao, Transacao& transacao, const std::string& sql)
-    : geracao_(conexao.Geracao()) {
+Comando::Comando(Conexao& conexao, Transacao& transacao, const std::string& sql) : geracao_(conexao.Geracao()) {
     // Every handle is owned the moment it is taken: when a later call fails,
     // the members release what was taken so far.
     Chama([&](ThrowStatusWrapper* st) {
@@ -820,8 +820,7 @@ Comando::Comando(Conexao& conexao, Transacao& transacao, const std::string& sql)
     for (std::size_t i = 0; i < nomesParametros_.size(); ++i)
         if (nomesParametros_[i].empty()) nomesParametros_[i] = "parâmetro " + std::to_string(i + 1);
     // Every parameter starts as NULL.
-    for (const auto& p : parametros_)
-        *reinterpret_cast<short*>(&bufferEntrada_[p.deslocamentoNulo]) = -1;
+    for (const auto& p : parametros_) *reinterpret_cast<short*>(&bufferEntrada_[p.deslocamentoNulo]) = -1;
 }
 
 namespace {
@@ -892,44 +891,34 @@ void Comando::DefineParametro(std::size_t indice, const Valor& valor) {
                     case Decimal::Invalido: ErroConversao(*t);
                     case Decimal::Excede: RecusaValor(*t, coluna, excede);
                     case Decimal::CasasDemais:
-                        RecusaValor(*t, coluna, "tem mais casas decimais que as " + std::to_string(casas) +
-                                                    " que a coluna guarda");
+                        RecusaValor(*t, coluna,
+                                    "tem mais casas decimais que as " + std::to_string(casas) + " que a coluna guarda");
                 }
             } else {
                 RecusaValor(comoTexto(), coluna, "uma data não pode ser passada como número");
             }
-            if (p.tipo == SQL_SHORT)
-                *reinterpret_cast<std::int16_t*>(dado) = static_cast<std::int16_t>(v);
-            else if (p.tipo == SQL_LONG)
-                *reinterpret_cast<std::int32_t*>(dado) = static_cast<std::int32_t>(v);
-            else
-                *reinterpret_cast<std::int64_t*>(dado) = v;
+            if (p.tipo == SQL_SHORT) *reinterpret_cast<std::int16_t*>(dado) = static_cast<std::int16_t>(v);
+            else if (p.tipo == SQL_LONG) *reinterpret_cast<std::int32_t*>(dado) = static_cast<std::int32_t>(v);
+            else *reinterpret_cast<std::int64_t*>(dado) = v;
             break;
         }
         case SQL_FLOAT:
         case SQL_DOUBLE: {
             double v;
-            if (auto i = std::get_if<std::int64_t>(&valor))
-                v = static_cast<double>(*i);
-            else if (auto d = std::get_if<double>(&valor))
-                v = *d;
+            if (auto i = std::get_if<std::int64_t>(&valor)) v = static_cast<double>(*i);
+            else if (auto d = std::get_if<double>(&valor)) v = *d;
             else if (std::holds_alternative<std::string>(valor))
                 v = static_cast<double>(TextoParaEscalado(std::get<std::string>(valor), 9)) / 1e9;
-            else
-                RecusaValor(comoTexto(), coluna, "uma data não pode ser passada como número");
-            if (p.tipo == SQL_FLOAT)
-                *reinterpret_cast<float*>(dado) = static_cast<float>(v);
-            else
-                *reinterpret_cast<double*>(dado) = v;
+            else RecusaValor(comoTexto(), coluna, "uma data não pode ser passada como número");
+            if (p.tipo == SQL_FLOAT) *reinterpret_cast<float*>(dado) = static_cast<float>(v);
+            else *reinterpret_cast<double*>(dado) = v;
             break;
         }
         case SQL_TYPE_DATE:
         case SQL_TIMESTAMP: {
             Data d;
-            if (auto dd = std::get_if<Data>(&valor))
-                d = *dd;
-            else if (!TextoParaData(comoTexto(), d))
-                ErroConversao(comoTexto());
+            if (auto dd = std::get_if<Data>(&valor)) d = *dd;
+            else if (!TextoParaData(comoTexto(), d)) ErroConversao(comoTexto());
             auto* destino = reinterpret_cast<ISC_DATE*>(dado);
             destino[0] = ParaDataFirebird(d);
             if (p.tipo == SQL_TIMESTAMP) reinterpret_cast<ISC_TIME*>(dado)[1] = 0;
@@ -940,17 +929,15 @@ void Comando::DefineParametro(std::size_t indice, const Valor& valor) {
             *dado = i && *i ? 1 : 0;
             break;
         }
-        default:
-            throw ErroBanco("tipo de parâmetro não suportado: " + std::to_string(p.tipo));
+        default: throw ErroBanco("tipo de parâmetro não suportado: " + std::to_string(p.tipo));
     }
     nulo = 0;
 }
 
-void Comando::Abre(Transacao& transacao,
-                   const std::function<void(const unsigned char*)>& linha) {
+void Comando::Abre(Transacao& transacao, const std::function<void(const unsigned char*)>& linha) {
     Chama([&](ThrowStatusWrapper* st) {
-        Posse<IResultSet> cursor(comando_->openCursor(st, transacao.Ponteiro(), entrada_.get(),
-                                                      bufferEntrada_.data(), saida_.get(), 0));
+        Posse<IResultSet> cursor(
+            comando_->openCursor(st, transacao.Ponteiro(), entrada_.get(), bufferEntrada_.data(), saida_.get(), 0));
         while (cursor->fetchNext(st, bufferSaida_.data()) == IStatus::RESULT_OK) linha(bufferSaida_.data());
         cursor->close(st);
         cursor.Solta();
@@ -967,9 +954,7 @@ void Comando::Executa(Transacao& transacao) {
 std::uint64_t Comando::LinhasAfetadas() {
     const unsigned char pedido[] = {isc_info_sql_records};
     unsigned char resposta[64] = {};
-    Chama([&](ThrowStatusWrapper* st) {
-        comando_->getInfo(st, sizeof pedido, pedido, sizeof resposta, resposta);
-    });
+    Chama([&](ThrowStatusWrapper* st) { comando_->getInfo(st, sizeof pedido, pedido, sizeof resposta, resposta); });
     // isc_info_sql_records, length, then counters: item, length, value.
     auto inteiro = [&](std::size_t i, unsigned tamanho) {
         std::uint64_t v = 0;
@@ -982,8 +967,7 @@ std::uint64_t Comando::LinhasAfetadas() {
         const unsigned char item = resposta[i];
         const auto tamanho = static_cast<unsigned>(inteiro(i + 1, 2));
         if (i + 3 + tamanho > sizeof resposta) break;
-        if (item == isc_info_req_insert_count || item == isc_info_req_update_count ||
-            item == isc_info_req_delete_count)
+        if (item == isc_info_req_insert_count || item == isc_info_req_update_count || item == isc_info_req_delete_count)
             total += inteiro(i + 3, tamanho);
         i += 3 + tamanho;
     }
@@ -1015,13 +999,11 @@ bool EhNulo(const ColunaResultado& c, const unsigned char* linha) {
 bool EhTexto(const ColunaResultado& c) { return c.tipo == SQL_TEXT || c.tipo == SQL_VARYING; }
 
 bool EhNumero(const ColunaResultado& c) {
-    return c.tipo == SQL_SHORT || c.tipo == SQL_LONG || c.tipo == SQL_INT64 ||
-           c.tipo == SQL_FLOAT || c.tipo == SQL_DOUBLE || c.tipo == SQL_D_FLOAT;
+    return c.tipo == SQL_SHORT || c.tipo == SQL_LONG || c.tipo == SQL_INT64 || c.tipo == SQL_FLOAT ||
+           c.tipo == SQL_DOUBLE || c.tipo == SQL_D_FLOAT;
 }
 
-bool EhData(const ColunaResultado& c) {
-    return c.tipo == SQL_TYPE_DATE || c.tipo == SQL_TIMESTAMP;
-}
+bool EhData(const ColunaResultado& c) { return c.tipo == SQL_TYPE_DATE || c.tipo == SQL_TIMESTAMP; }
 
 std::optional<std::int64_t> LeInteiro(const ColunaResultado& c, const unsigned char* linha) {
     if (EhNulo(c, linha)) return std::nullopt;
@@ -1047,16 +1029,14 @@ std::optional<double> LeReal(const ColunaResultado& c, const unsigned char* linh
     if (c.tipo == SQL_FLOAT) return *reinterpret_cast<const float*>(p);
     if (c.tipo == SQL_DOUBLE || c.tipo == SQL_D_FLOAT) return *reinterpret_cast<const double*>(p);
     std::int64_t v;
-    if (!LeBruto(c, linha, v))
-        return static_cast<double>(TextoParaEscalado(*LeTexto(c, linha), 9)) / 1e9;
+    if (!LeBruto(c, linha, v)) return static_cast<double>(TextoParaEscalado(*LeTexto(c, linha), 9)) / 1e9;
     // A scaled integer divided by an exact power of ten gives the double
     // nearest to the decimal value.
     if (c.escala < 0) return static_cast<double>(v) / static_cast<double>(Potencia10(-c.escala));
     return static_cast<double>(v * Potencia10(c.escala));
 }
 
-std::optional<std::int64_t> LeInteiroEscalado(const ColunaResultado& c, const unsigned char* linha,
-                                              int casas) {
+std::optional<std::int64_t> LeInteiroEscalado(const ColunaResultado& c, const unsigned char* linha, int casas) {
     std::int64_t v;
     if (EhNulo(c, linha) || !LeBruto(c, linha, v)) return std::nullopt;
     // The column holds v × 10^escala; as places of `casas`: v × 10^(escala + casas).
@@ -1092,8 +1072,7 @@ std::optional<std::string> LeTexto(const ColunaResultado& c, const unsigned char
     if (EhNulo(c, linha)) return std::nullopt;
     const unsigned char* p = linha + c.deslocamento;
     switch (c.tipo) {
-        case SQL_TEXT:
-            return std::string(reinterpret_cast<const char*>(p), c.tamanho);
+        case SQL_TEXT: return std::string(reinterpret_cast<const char*>(p), c.tamanho);
         case SQL_VARYING: {
             unsigned short n;
             std::memcpy(&n, p, sizeof n);
@@ -1113,12 +1092,9 @@ std::optional<std::string> LeTexto(const ColunaResultado& c, const unsigned char
             return std::string(t);
         }
         case SQL_TYPE_DATE:
-        case SQL_TIMESTAMP:
-            return TextoData(*LeData(c, linha));
-        case SQL_BOOLEAN:
-            return std::string(*p ? "True" : "False");
-        default:
-            throw ErroBanco("tipo de coluna não suportado: " + std::to_string(c.tipo));
+        case SQL_TIMESTAMP: return TextoData(*LeData(c, linha));
+        case SQL_BOOLEAN: return std::string(*p ? "True" : "False");
+        default: throw ErroBanco("tipo de coluna não suportado: " + std::to_string(c.tipo));
     }
 }
 

@@ -55,8 +55,7 @@ class ErroBanco : public std::runtime_error {
 public:
     explicit ErroBanco(const std::string& texto, std::vector<std::intptr_t> codigos = {})
         : std::runtime_error(texto), codigos_(std::move(codigos)) {}
-    ErroBanco(const std::string& texto, Causa causa)
-        : std::runtime_error(texto), causa_(causa) {}
+    ErroBanco(const std::string& texto, Causa causa) : std::runtime_error(texto), causa_(causa) {}
     const std::vector<std::intptr_t>& Codigos() const { return codigos_; }
     bool Tem(std::intptr_t codigo) const;
     // The operating system's error number the library reported, or 0.
@@ -117,7 +116,9 @@ template <typename T>
 class Posse {
 public:
     Posse() = default;
-    explicit Posse(T* p) noexcept : p_(p) { if (p_) ContaHandle(+1); }
+    explicit Posse(T* p) noexcept : p_(p) {
+        if (p_) ContaHandle(+1);
+    }
     ~Posse() { Reinicia(); }
     Posse(Posse&& outra) noexcept : p_(outra.p_) { outra.p_ = nullptr; }
     Posse& operator=(Posse&& outra) noexcept {
@@ -218,14 +219,13 @@ private:
 
 // One column of a statement's result, as the server describes it.
 struct ColunaResultado {
-    std::string nome;  // the column's label (alias)
+    std::string nome;   // the column's label (alias)
     unsigned tipo = 0;  // SQL_* without the nullable bit
     int escala = 0;
     unsigned tamanho = 0;  // bytes
     unsigned deslocamento = 0;
     unsigned deslocamentoNulo = 0;
 };
-
 
 // A statement prepared once and executed again with new parameter values.
 class Comando {
@@ -278,8 +278,7 @@ std::optional<std::int64_t> LeInteiro(const ColunaResultado& c, const unsigned c
 std::optional<double> LeReal(const ColunaResultado& c, const unsigned char* linha);
 // An integer or scaled-integer column's value as an integer scaled by 10^casas,
 // when that is exact; empty for NULL, for other types or when places would be lost.
-std::optional<std::int64_t> LeInteiroEscalado(const ColunaResultado& c, const unsigned char* linha,
-                                              int casas);
+std::optional<std::int64_t> LeInteiroEscalado(const ColunaResultado& c, const unsigned char* linha, int casas);
 std::optional<Data> LeData(const ColunaResultado& c, const unsigned char* linha);
 bool EhTexto(const ColunaResultado& c);
 bool EhNumero(const ColunaResultado& c);

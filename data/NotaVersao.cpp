@@ -11,9 +11,7 @@ struct NotaVersao {
     std::uint16_t versao[4];
 };
 
-__attribute__((section(".note.praxo.versao"), used, aligned(4)))
-const NotaVersao Nota = {6, 8, 1, "PRAXO",
-                         {PRAXO_VERSAO_MAIOR, PRAXO_VERSAO_MENOR, PRAXO_VERSAO_REVISAO,
-                          PRAXO_VERSAO_COMPILACAO}};
+__attribute__((section(".note.praxo.versao"), used, aligned(4))) const NotaVersao Nota = {
+    6, 8, 1, "PRAXO", {PRAXO_VERSAO_MAIOR, PRAXO_VERSAO_MENOR, PRAXO_VERSAO_REVISAO, PRAXO_VERSAO_COMPILACAO}};
 
 }  // namespace

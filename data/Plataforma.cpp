@@ -31,8 +31,8 @@ std::string MotivoNaoPrivado(const struct stat& st, bool pasta) {
     if (st.st_uid != ::geteuid())
         return std::string("pertence a outro usuário (uid ") + std::to_string(st.st_uid) + ")";
     if (!S_ISLNK(st.st_mode) && (st.st_mode & (S_IWGRP | S_IWOTH)))
-        return std::string("pode ser ") + (pasta ? "gravada" : "gravado") +
-               " por outros usuários (permissões " + Octal(st.st_mode) + ")";
+        return std::string("pode ser ") + (pasta ? "gravada" : "gravado") + " por outros usuários (permissões " +
+               Octal(st.st_mode) + ")";
     return {};
 }
 
@@ -43,8 +43,7 @@ std::string PastaDeExecucaoDoUsuario() {
     if (const char* x = std::getenv("XDG_RUNTIME_DIR"); x && *x == '/') pasta = x;
     else pasta = "/run/user/" + std::to_string(::geteuid());
     struct stat st {};
-    if (::lstat(pasta.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || !MotivoNaoPrivado(st, true).empty())
-        return {};
+    if (::lstat(pasta.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || !MotivoNaoPrivado(st, true).empty()) return {};
     return pasta;
 }
 

@@ -4,7 +4,6 @@
 #include "Datas.h"
 #include "Sintegra.h"
 
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -95,10 +94,9 @@ std::string MesAno(Data d) {
 }
 
 std::vector<DefinicaoCampo> CamposReducao() {
-    return {Inteiro("COD60M"),       DataCampo("DATAEMISSAO"),   Texto("SERIEECF", 20),
-            Inteiro("NUMEROECF"),    Inteiro("COOINICIAL"),      Inteiro("COOFINAL"),
-            Inteiro("CONTREDUCAOZ"), Inteiro("CONTREINICIO"),    Decimal("VENDABRUTA", 2),
-            Decimal("GRANDETOTAL", 2), Inteiro("CODEMPRESA")};
+    return {Inteiro("COD60M"),        DataCampo("DATAEMISSAO"),  Texto("SERIEECF", 20),   Inteiro("NUMEROECF"),
+            Inteiro("COOINICIAL"),    Inteiro("COOFINAL"),       Inteiro("CONTREDUCAOZ"), Inteiro("CONTREINICIO"),
+            Decimal("VENDABRUTA", 2), Decimal("GRANDETOTAL", 2), Inteiro("CODEMPRESA")};
 }
 
 std::int64_t Centavos(const TCampo& campo) { return std::llround(campo.Real() * 100.0); }
@@ -187,8 +185,7 @@ std::string TextoCentavos(std::int64_t centavos) {
     const std::uint64_t absoluto =
         negativo ? static_cast<std::uint64_t>(-(centavos + 1)) + 1 : static_cast<std::uint64_t>(centavos);
     std::string inteiro = std::to_string(absoluto / 100);
-    for (int i = static_cast<int>(inteiro.size()) - 3; i > 0; i -= 3)
-        inteiro.insert(static_cast<std::size_t>(i), ".");
+    for (int i = static_cast<int>(inteiro.size()) - 3; i > 0; i -= 3) inteiro.insert(static_cast<std::size_t>(i), ".");
     const auto cents = absoluto % 100;
     return (negativo ? "-" : "") + inteiro + "," + (cents < 10 ? "0" : "") + std::to_string(cents);
 }
@@ -266,14 +263,14 @@ bool TReducaoZDados::Carrega(std::int64_t codigo) {
     lidos_.vendaBruta = TextoCentavos(Centavos(regM_.Campo("VENDABRUTA")));
     lidos_.grandeTotal = TextoCentavos(Centavos(regM_.Campo("GRANDETOTAL")));
     empresa_ = regM_.Campo("CODEMPRESA").Nulo() ? std::nullopt
-                                                 : std::optional<std::int64_t>(regM_.Campo("CODEMPRESA").Inteiro());
+                                                : std::optional<std::int64_t>(regM_.Campo("CODEMPRESA").Inteiro());
     regM_.Fecha();
     regA_.Fecha();
     regA_.Parametro("CODIGO", codigo);
     regA_.Abre();
     for (regA_.Primeiro(); !regA_.Fim(); regA_.Proximo())
-        aliquotas_.push_back({regA_.Campo("COD60A").Inteiro(), regA_.Campo("ALIQUOTA").Texto(),
-                              Centavos(regA_.Campo("VALOR"))});
+        aliquotas_.push_back(
+            {regA_.Campo("COD60A").Inteiro(), regA_.Campo("ALIQUOTA").Texto(), Centavos(regA_.Campo("VALOR"))});
     regA_.Fecha();
     aberta_ = true;
     codigo_ = codigo;
@@ -299,8 +296,8 @@ std::optional<RecusaReducaoZ> TReducaoZDados::IncluiAliquota(std::string_view co
     switch (LeValorBrasileiro(valor, centavos)) {
         case LeituraNumero::Ok: break;
         case LeituraNumero::Invalido:
-            return RecusaReducaoZ{"\"" + std::string(Apara(valor)) + "\" não é um valor válido para o " +
-                                      limite.nome + ". Informe-o como 1.234,56.",
+            return RecusaReducaoZ{"\"" + std::string(Apara(valor)) + "\" não é um valor válido para o " + limite.nome +
+                                      ". Informe-o como 1.234,56.",
                                   CampoReducaoZ::ValorAliquota};
         case LeituraNumero::CasasDemais:
             return RecusaReducaoZ{std::string("O ") + limite.nome + " aceita no máximo duas casas decimais: \"" +
@@ -310,9 +307,9 @@ std::optional<RecusaReducaoZ> TReducaoZDados::IncluiAliquota(std::string_view co
     }
     if (centavos == 0) return vazia;
     if (centavos > limite.maximo || centavos < -limite.maximo)
-        return RecusaReducaoZ{std::string("O ") + limite.nome + " de uma alíquota aceita no máximo " +
-                                  TextoLimite(limite) + ".",
-                              CampoReducaoZ::ValorAliquota};
+        return RecusaReducaoZ{
+            std::string("O ") + limite.nome + " de uma alíquota aceita no máximo " + TextoLimite(limite) + ".",
+            CampoReducaoZ::ValorAliquota};
     if (!Cabe1252(aliquota))
         return RecusaReducaoZ{"A alíquota \"" + aliquota +
                                   "\" tem caracteres que o arquivo Sintegra não aceita. Informe-a como "
@@ -346,8 +343,7 @@ std::optional<RecusaReducaoZ> TReducaoZDados::Verifica(const TextosReducaoZ& t) 
     std::string semBarras = t.data;
     std::erase(semBarras, '/');
     if (Apara(semBarras).empty()) return RecusaReducaoZ{"Deve ser informado a Data do Movimento.", C::DataReducao};
-    if (Apara(t.serie).empty())
-        return RecusaReducaoZ{"Deve ser informado o Número de série do equipamento.", C::Serie};
+    if (Apara(t.serie).empty()) return RecusaReducaoZ{"Deve ser informado o Número de série do equipamento.", C::Serie};
     if (Apara(t.numero).empty()) return RecusaReducaoZ{"Deve ser informado o Número do equipamento.", C::Numero};
 
     // Every number as typed, against its limit; none is negative.
@@ -375,15 +371,14 @@ std::optional<RecusaReducaoZ> TReducaoZDados::Verifica(const TextosReducaoZ& t) 
                                       (limite.valor ? " Informe-o como 1.234,56." : ""),
                                   n.campo};
         if (leitura == LeituraNumero::CasasDemais)
-            return RecusaReducaoZ{std::string("O campo ") + limite.nome + " aceita no máximo duas casas decimais: \"" +
-                                      texto + "\".",
-                                  n.campo};
+            return RecusaReducaoZ{
+                std::string("O campo ") + limite.nome + " aceita no máximo duas casas decimais: \"" + texto + "\".",
+                n.campo};
         if (leitura == LeituraNumero::Ok && n.destino < 0)
             return RecusaReducaoZ{std::string("O campo ") + limite.nome + " não pode ser negativo.", n.campo};
         if (leitura == LeituraNumero::Grande || n.destino > limite.maximo)
-            return RecusaReducaoZ{std::string("O campo ") + limite.nome + " aceita no máximo " + TextoLimite(limite) +
-                                      ".",
-                                  n.campo};
+            return RecusaReducaoZ{
+                std::string("O campo ") + limite.nome + " aceita no máximo " + TextoLimite(limite) + ".", n.campo};
     }
     if (numero_ < 1)
         return RecusaReducaoZ{"O Número do ECF deve ser de 1 a " + TextoLimite(LimiteReducaoZ(C::Numero)) + ".",
@@ -396,8 +391,9 @@ std::optional<RecusaReducaoZ> TReducaoZDados::Verifica(const TextosReducaoZ& t) 
     if (!LeTextoData(data, data_))
         return RecusaReducaoZ{"A Data do Movimento " + t.data + " não é uma data válida.", C::DataReducao};
     if (data_ < inicial_ || data_ > final_)
-        return RecusaReducaoZ{"A Data do Movimento " + data + " está fora do período de trabalho: informe uma data de " +
-                                  MesAno(inicial_) + ", ou confirme o período desta data.",
+        return RecusaReducaoZ{"A Data do Movimento " + data +
+                                  " está fora do período de trabalho: informe uma data de " + MesAno(inicial_) +
+                                  ", ou confirme o período desta data.",
                               C::DataReducao};
 
     serie_ = Maiusculas(Apara(t.serie));
@@ -437,7 +433,8 @@ std::optional<std::string> TReducaoZDados::PerguntaVendaBruta() const {
     const std::int64_t soma = SomaAliquotas();
     if (soma == vendaBruta_) return std::nullopt;
     return "A Venda Bruta (" + TextoCentavos(vendaBruta_) + ") é diferente da soma das alíquotas (" +
-           TextoCentavos(soma) + "), e o validador do Sintegra recusa o arquivo com esta redução.\r\r"
+           TextoCentavos(soma) +
+           "), e o validador do Sintegra recusa o arquivo com esta redução.\r\r"
            "Gravar assim mesmo?";
 }
 
@@ -457,9 +454,7 @@ public:
         fb::Comando c(conexao_, transacao_, sql);
         for (std::size_t i = 0; i < valores.size(); ++i) c.DefineParametro(i, valores[i]);
         std::int64_t n = 0;
-        c.Abre(transacao_, [&](const unsigned char* linha) {
-            n = fb::LeInteiro(c.Colunas()[0], linha).value_or(0);
-        });
+        c.Abre(transacao_, [&](const unsigned char* linha) { n = fb::LeInteiro(c.Colunas()[0], linha).value_or(0); });
         return n;
     }
 
@@ -479,8 +474,7 @@ void TReducaoZDados::Armazena() {
         fb::Conexao& conexao = conexao_.Conexao();
         fb::Transacao transacao(conexao);
         Instrucoes sql(conexao, transacao);
-        if (armazenada_ &&
-            sql.Numero("SELECT COUNT(*) FROM SINTREG60M WHERE COD60M = ?", {*codigo_}) == 0)
+        if (armazenada_ && sql.Numero("SELECT COUNT(*) FROM SINTREG60M WHERE COD60M = ?", {*codigo_}) == 0)
             throw ErroReducaoZ(TextoInexistente, CampoReducaoZ::Nenhum, true);
         if (sql.Numero("SELECT COUNT(*) FROM SINTREG60M WHERE UPPER(TRIM(SERIEECF)) = ? AND DATAEMISSAO = ? "
                        "AND COD60M <> ?",
@@ -492,8 +486,7 @@ void TReducaoZDados::Armazena() {
         // was set back) is skipped: the generator moves past the stored keys.
         auto chaveLivre = [&](const std::string& tabela, const std::string& coluna, const std::string& gerador,
                               std::int64_t chave) {
-            if (sql.Numero("SELECT COUNT(*) FROM " + tabela + " WHERE " + coluna + " = ?", {chave}) == 0)
-                return chave;
+            if (sql.Numero("SELECT COUNT(*) FROM " + tabela + " WHERE " + coluna + " = ?", {chave}) == 0) return chave;
             const std::int64_t maior = sql.Numero("SELECT MAX(" + coluna + ") FROM " + tabela, {});
             const std::int64_t atual = NovoCodigo(gerador, 0);
             return NovoCodigo(gerador, maior >= atual ? maior - atual + 1 : 1);
@@ -517,10 +510,11 @@ void TReducaoZDados::Armazena() {
             linha.insert(linha.end(), valores.begin(), valores.end());
             if (empresa_) linha.emplace_back(std::in_place_type<std::int64_t>, *empresa_);
             else linha.emplace_back();
-            sql.Executa("INSERT INTO SINTREG60M (COD60M, DATAEMISSAO, SERIEECF, NUMEROECF, COOINICIAL, COOFINAL, "
-                        "CONTREDUCAOZ, CONTREINICIO, VENDABRUTA, GRANDETOTAL, CODEMPRESA) "
-                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                        linha);
+            sql.Executa(
+                "INSERT INTO SINTREG60M (COD60M, DATAEMISSAO, SERIEECF, NUMEROECF, COOINICIAL, COOFINAL, "
+                "CONTREDUCAOZ, CONTREINICIO, VENDABRUTA, GRANDETOTAL, CODEMPRESA) "
+                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                linha);
         } else {
             auto linha = valores;
             linha.emplace_back(std::in_place_type<std::int64_t>, *codigo_);
@@ -578,22 +572,26 @@ void TReducaoZDados::Traduz(const std::exception& erro) {
         if (causa == fb::Causa::ChaveRepetida) {
             if (texto.find("SINTREG60M_MAQUINA_DIA") != std::string_view::npos)
                 throw ErroReducaoZ(TextoRepetida, CampoReducaoZ::DataReducao, false, "PRAXO Sintegra");
-            throw ErroReducaoZ("Outra gravação usou ao mesmo tempo a chave desta redução Z. Nada foi gravado: "
-                               "grave de novo.",
-                               CampoReducaoZ::Nenhum);
+            throw ErroReducaoZ(
+                "Outra gravação usou ao mesmo tempo a chave desta redução Z. Nada foi gravado: "
+                "grave de novo.",
+                CampoReducaoZ::Nenhum);
         }
         if (causa == fb::Causa::Conflito)
-            throw ErroReducaoZ("Outro usuário alterou esta redução Z ao mesmo tempo. Nada foi gravado: cancele, "
-                               "confira a redução na lista e informe-a de novo.",
-                               CampoReducaoZ::Nenhum, true);
+            throw ErroReducaoZ(
+                "Outro usuário alterou esta redução Z ao mesmo tempo. Nada foi gravado: cancele, "
+                "confira a redução na lista e informe-a de novo.",
+                CampoReducaoZ::Nenhum, true);
         if (causa == fb::Causa::Conversao)
-            throw ErroReducaoZ("Um dos valores não cabe na sua coluna do banco de dados. Nada foi gravado: "
-                               "confira os números e os valores.",
-                               CampoReducaoZ::Nenhum);
+            throw ErroReducaoZ(
+                "Um dos valores não cabe na sua coluna do banco de dados. Nada foi gravado: "
+                "confira os números e os valores.",
+                CampoReducaoZ::Nenhum);
         if (causa == fb::Causa::TextoIntraduzivel)
-            throw ErroReducaoZ("Um dos textos tem caracteres que o banco de dados não guarda. Nada foi gravado: "
-                               "confira o Número de Série e as alíquotas.",
-                               CampoReducaoZ::Nenhum);
+            throw ErroReducaoZ(
+                "Um dos textos tem caracteres que o banco de dados não guarda. Nada foi gravado: "
+                "confira o Número de Série e as alíquotas.",
+                CampoReducaoZ::Nenhum);
     }
     throw;
 }

@@ -42,9 +42,9 @@ enum class CampoReducaoZ {
 // amounts in cents.
 struct LimiteCampoReducaoZ {
     CampoReducaoZ campo;
-    const char* nome;   // the label the user sees
-    bool valor;         // an amount with two decimals
-    int largura;        // its width in the Sintegra record
+    const char* nome;  // the label the user sees
+    bool valor;        // an amount with two decimals
+    int largura;       // its width in the Sintegra record
     std::int64_t maximo;
 };
 const std::vector<LimiteCampoReducaoZ>& LimitesReducaoZ();
@@ -66,8 +66,8 @@ std::string CodigoAliquota(std::string_view texto);
 
 // What the window's controls show, as typed.
 struct TextosReducaoZ {
-    std::string serie, numero, data, primeiroCupom, ultimoCupom, contadorReducao, contadorReinicio,
-        vendaBruta, grandeTotal;
+    std::string serie, numero, data, primeiroCupom, ultimoCupom, contadorReducao, contadorReinicio, vendaBruta,
+        grandeTotal;
 };
 
 // A refusal: the message, its title, and the field to focus.
@@ -173,7 +173,7 @@ private:
     Data inicial_{}, final_{};
     bool aberta_ = false;
     std::optional<std::int64_t> codigo_;  // COD60M: stored, or drawn by a failed store
-    bool armazenada_ = false;            // codigo_ names a stored row
+    bool armazenada_ = false;             // codigo_ names a stored row
     std::optional<std::int64_t> empresa_;
     TextosReducaoZ lidos_;
     std::vector<Aliquota> aliquotas_;
@@ -181,6 +181,6 @@ private:
     // Verified values.
     std::string serie_;
     Data data_{};
-    std::int64_t numero_ = 0, primeiro_ = 0, ultimo_ = 0, contadorReducao_ = 0, contadorReinicio_ = 0,
-                 vendaBruta_ = 0, grandeTotal_ = 0;
+    std::int64_t numero_ = 0, primeiro_ = 0, ultimo_ = 0, contadorReducao_ = 0, contadorReinicio_ = 0, vendaBruta_ = 0,
+                 grandeTotal_ = 0;
 };

@@ -19,8 +19,7 @@ void IniciaProcessoDestacado(const std::string& programa, const std::vector<std:
     argv.push_back(nullptr);
     pid_t pid;
     const int erro = ::posix_spawn(&pid, programa.c_str(), nullptr, nullptr, argv.data(), environ);
-    if (erro != 0)
-        throw std::runtime_error("Não foi possível iniciar " + programa + ": " + std::strerror(erro));
+    if (erro != 0) throw std::runtime_error("Não foi possível iniciar " + programa + ": " + std::strerror(erro));
 }
 
 namespace {
@@ -36,8 +35,7 @@ std::string Apara(const std::string& s) {
 bool TFDMExporta::VerificaNovaVersao(const std::string& coluna, const std::string& legenda,
                                      const std::string& versaoPrograma, TPlataforma& plataforma) {
     // 1. The version the database expects.
-    TConjuntoDados consulta("QVersao", "QVersao", {"SELECT " + coluna + " FROM VERSAOBD"},
-                            {Texto(coluna, 255)});
+    TConjuntoDados consulta("QVersao", "QVersao", {"SELECT " + coluna + " FROM VERSAOBD"}, {Texto(coluna, 255)});
     consulta.DefineConexao(&SQLConnectionPRAXO);
     consulta.Abre();
     const std::string versaoBanco = Apara(consulta.Campo(coluna).Texto());
@@ -45,8 +43,7 @@ bool TFDMExporta::VerificaNovaVersao(const std::string& coluna, const std::strin
 
     // 2. The application folder on the server, from the same configuration file.
     std::string servidor;
-    if (const auto ini = TArquivoIni::Le(ArquivoConfiguracao()))
-        servidor = ini->Valor("EMPRESA", "Servidor Aplicação");
+    if (const auto ini = TArquivoIni::Le(ArquivoConfiguracao())) servidor = ini->Valor("EMPRESA", "Servidor Aplicação");
 
     // 3 and 4.
     if (versaoBanco.empty()) return false;
@@ -59,8 +56,7 @@ bool TFDMExporta::VerificaNovaVersao(const std::string& coluna, const std::strin
         const std::string nome = std::filesystem::path(executavel).filename().string();
         // The updater expects its command line split at the blanks, the
         // caption's words included.
-        const std::string linha =
-            executavel + " " + servidor + "/" + nome + " TFrmPrincipal " + legenda;
+        const std::string linha = executavel + " " + servidor + "/" + nome + " TFrmPrincipal " + legenda;
         std::vector<std::string> argumentos;
         std::istringstream palavras(linha);
         for (std::string p; palavras >> p;) argumentos.push_back(p);

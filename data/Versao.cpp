@@ -39,8 +39,7 @@ std::optional<VersaoArquivo> LeNota(const std::vector<char>& b) {
         std::uint32_t tamanhoNome, tamanhoDados;
         std::memcpy(&tamanhoNome, p, 4);
         std::memcpy(&tamanhoDados, p + 4, 4);
-        if (tamanhoNome != sizeof Dono || tamanhoDados != 8 || std::strcmp(p + 12, Dono) != 0)
-            return std::nullopt;
+        if (tamanhoNome != sizeof Dono || tamanhoDados != 8 || std::strcmp(p + 12, Dono) != 0) return std::nullopt;
         VersaoArquivo v;
         std::uint16_t n[4];
         std::memcpy(n, p + 12 + 8, sizeof n);
@@ -69,22 +68,19 @@ std::optional<VersaoArquivo> LeVersaoDoArquivo(const std::string& caminho) {
     return std::nullopt;
 }
 
-std::string GetBuildInfo(const std::string& NomeExecutavel, const std::string& Tipo,
-                         const std::string& pasta) {
+std::string GetBuildInfo(const std::string& NomeExecutavel, const std::string& Tipo, const std::string& pasta) {
     const bool comBuild = IguaisSemCaixa(Tipo, "BUILD");
     const std::string base =
         TerminaComExe(NomeExecutavel) ? NomeExecutavel.substr(0, NomeExecutavel.size() - 4) : NomeExecutavel;
     std::optional<VersaoArquivo> v;
     std::error_code erro;
-    for (const auto& entrada :
-         std::filesystem::directory_iterator(pasta.empty() ? PastaDoExecutavel() : pasta, erro)) {
+    for (const auto& entrada : std::filesystem::directory_iterator(pasta.empty() ? PastaDoExecutavel() : pasta, erro)) {
         const std::string nome = entrada.path().filename().string();
         if (!IguaisSemCaixa(nome, base) && !IguaisSemCaixa(nome, base + ".exe")) continue;
         if ((v = LeVersaoDoArquivo(entrada.path().string()))) break;
     }
     if (!v) return comBuild ? "0.0.0.0" : "0.0.0";
-    std::string texto = std::to_string(v->maior) + "." + std::to_string(v->menor) + "." +
-                        std::to_string(v->revisao);
+    std::string texto = std::to_string(v->maior) + "." + std::to_string(v->menor) + "." + std::to_string(v->revisao);
     if (comBuild) texto += "." + std::to_string(v->compilacao);
     return texto;
 }

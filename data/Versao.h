@@ -18,5 +18,4 @@ std::optional<VersaoArquivo> LeVersaoDoArquivo(const std::string& caminho);
 // folder when empty), its name matched without regard to case and with or
 // without the ".EXE" ending: "major.minor.release", plus ".build" when `Tipo`
 // is "BUILD" in any case. "0.0.0" (".0") when the file holds no version.
-std::string GetBuildInfo(const std::string& NomeExecutavel, const std::string& Tipo,
-                         const std::string& pasta = {});
+std::string GetBuildInfo(const std::string& NomeExecutavel, const std::string& Tipo, const std::string& pasta = {});

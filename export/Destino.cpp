@@ -33,8 +33,8 @@ bool ArquivoDoPrograma(const std::string& pastaPrograma, const std::string& cami
     if (minusculo == "dbxconnections.ini" || minusculo == "praxolib.dll") return true;
     if (minusculo.size() > 4 && minusculo.compare(minusculo.size() - 4, 4, ".dll") == 0) return true;
     if (minusculo.find(".so") != std::string::npos &&
-        (minusculo.size() >= 3 && (minusculo.compare(minusculo.size() - 3, 3, ".so") == 0 ||
-                                   minusculo.find(".so.") != std::string::npos)))
+        (minusculo.size() >= 3 &&
+         (minusculo.compare(minusculo.size() - 3, 3, ".so") == 0 || minusculo.find(".so.") != std::string::npos)))
         return true;
     struct stat st {};
     return ::stat(caminho.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH));
@@ -48,7 +48,9 @@ std::string MotivoNaoCriavel(const std::string& caminho) {
     const std::string inicio = "Não foi possível criar o arquivo " + caminho + " no caminho especificado. ";
     struct stat st {};
     if (::stat(pasta.c_str(), &st) != 0)
-        return inicio + (errno == ENOENT ? "A pasta " + pasta + " não existe" : "A pasta " + pasta + ": " + DescricaoErroSistema(errno)) +
+        return inicio +
+               (errno == ENOENT ? "A pasta " + pasta + " não existe"
+                                : "A pasta " + pasta + ": " + DescricaoErroSistema(errno)) +
                ". Informe uma pasta que exista.";
     if (!S_ISDIR(st.st_mode)) return inicio + pasta + " não é uma pasta. Informe uma pasta que exista.";
     if (::access(pasta.c_str(), W_OK | X_OK) != 0)
@@ -68,18 +70,16 @@ std::string MotivoNaoCriavel(const std::string& caminho) {
 }  // namespace
 
 std::string MotivoDestinoRecusado(TFDMExporta& dm, const std::string& caminho) {
-    if (caminho.empty() || caminho.back() == '/')
-        return "Informe o nome do arquivo a gravar.";
+    if (caminho.empty() || caminho.back() == '/') return "Informe o nome do arquivo a gravar.";
     struct stat st {};
     if (::stat(caminho.c_str(), &st) == 0) {
-        const char* tipo = S_ISDIR(st.st_mode)    ? "uma pasta"
-                           : S_ISFIFO(st.st_mode) ? "um FIFO"
-                           : S_ISSOCK(st.st_mode) ? "um socket"
+        const char* tipo = S_ISDIR(st.st_mode)                          ? "uma pasta"
+                           : S_ISFIFO(st.st_mode)                       ? "um FIFO"
+                           : S_ISSOCK(st.st_mode)                       ? "um socket"
                            : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "um dispositivo"
                                                                         : nullptr;
         if (tipo)
-            return "O destino " + caminho + " é " + tipo +
-                   ", não um arquivo: informe o nome de um arquivo a gravar.";
+            return "O destino " + caminho + " é " + tipo + ", não um arquivo: informe o nome de um arquivo a gravar.";
     }
     if (MesmoArquivo(caminho, dm.ArquivoBancoLocal()))
         return "O destino " + caminho +

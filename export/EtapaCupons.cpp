@@ -12,10 +12,10 @@ void EscreveItensDoDia(ContextoExportacao& c, TConjuntoDados& d, TConjuntoDados&
     for (d.Primeiro(); !d.Fim(); d.Proximo())
         g.Registro60D(d.Campo("NUMSERIEMAQECF").Texto(), d.Campo("PRODUTO").Texto(),
                       d.Campo("DATAMOVIMENTO").DataValor(),
-                      CodigoAliquotaECF(d.Campo("SITUACAOTRIBUTARIA").Texto(),
-                                        d.Campo("ALIQUOTAICMS").Real(), VarianteAliquota::Registro60DI),
-                      d.Campo("QUANTIDADE").Real(), d.Campo("VALOR").Real(),
-                      d.Campo("BASEICMS").Real(), d.Campo("VALORICMS").Real());
+                      CodigoAliquotaECF(d.Campo("SITUACAOTRIBUTARIA").Texto(), d.Campo("ALIQUOTAICMS").Real(),
+                                        VarianteAliquota::Registro60DI),
+                      d.Campo("QUANTIDADE").Real(), d.Campo("VALOR").Real(), d.Campo("BASEICMS").Real(),
+                      d.Campo("VALORICMS").Real());
     d.Fecha();
     for (i.Primeiro(); !i.Fim(); i.Proximo()) {
         const std::string cupom = i.Campo("NUMEROCUPOMFISCAL").Texto();
@@ -24,18 +24,14 @@ void EscreveItensDoDia(ContextoExportacao& c, TConjuntoDados& d, TConjuntoDados&
             throw ErroConversaoExportacao("O número do cupom fiscal \"" + cupom + "\" da máquina " +
                                           i.Campo("NUMSERIEMAQECF").Texto() + " não é um número.");
         const std::string produto = i.Campo("PRODUTO").Texto();
-        g.Registro60I(i.Campo("NUMSERIEMAQECF").Texto(), "2D", i.Campo("DATAMOVIMENTO").DataValor(),
-                      produto,
-                      CodigoAliquotaECF(i.Campo("SITUACAOTRIBUTARIA").Texto(),
-                                        i.Campo("ALIQUOTAICMS").Real(), VarianteAliquota::Registro60DI),
-                      numero, i.Campo("CODSEQUENCIA").Inteiro(),
-                      i.Campo("QUANTIDADE").Real(), i.Campo("VALOR").Real(),
+        g.Registro60I(i.Campo("NUMSERIEMAQECF").Texto(), "2D", i.Campo("DATAMOVIMENTO").DataValor(), produto,
+                      CodigoAliquotaECF(i.Campo("SITUACAOTRIBUTARIA").Texto(), i.Campo("ALIQUOTAICMS").Real(),
+                                        VarianteAliquota::Registro60DI),
+                      numero, i.Campo("CODSEQUENCIA").Inteiro(), i.Campo("QUANTIDADE").Real(), i.Campo("VALOR").Real(),
                       i.Campo("BASEICMS").Real(), i.Campo("VALORICMS").Real());
-        c.CDSRegistro75.AcrescentaUmaVez(produto, i.Campo("NOMEPRODUTO").Texto(),
-                                         i.Campo("UNID").Texto(), i.Campo("ALIQUOTAIPI").Real(),
-                                         i.Campo("ALIQUOTAICMS").Real(),
-                                         i.Campo("ALIQUOTAICMSRED").Real(),
-                                         i.Campo("BASEICMSST").Real());
+        c.CDSRegistro75.AcrescentaUmaVez(produto, i.Campo("NOMEPRODUTO").Texto(), i.Campo("UNID").Texto(),
+                                         i.Campo("ALIQUOTAIPI").Real(), i.Campo("ALIQUOTAICMS").Real(),
+                                         i.Campo("ALIQUOTAICMSRED").Real(), i.Campo("BASEICMSST").Real());
     }
     i.Fecha();
 }
@@ -53,8 +49,8 @@ void AbreReducoes(ContextoExportacao& c, TConjuntoDados& reducoes) {
 long long InteiroOuErro(const std::string& texto, const std::string& oque, const std::string& maquina) {
     long long v;
     if (!LeInteiro(texto, v))
-        throw ErroConversaoExportacao("O " + oque + " \"" + texto + "\" da redução Z da máquina " +
-                                      maquina + " não é um número.");
+        throw ErroConversaoExportacao("O " + oque + " \"" + texto + "\" da redução Z da máquina " + maquina +
+                                      " não é um número.");
     return v;
 }
 
@@ -80,13 +76,10 @@ void EtapaCuponsECF(ContextoExportacao& c) {
         const Data dia = m.Campo("DATAEMISSAO").DataValor();
         c.progresso.Descricao("ECF dia " + TextoData(dia) + "   Máquina:" + serie);
         c.Referencia("redução Z do ECF " + serie + " de " + TextoData(dia));
-        c.GeradorSintegra.Registro60M(
-            serie, m.Campo("NUMEROECF").Texto(), dia, "2D",
-            m.Campo("COOINICIAL").Inteiro(),
-            m.Campo("COOFINAL").Inteiro(),
-            m.Campo("CONTREDUCAOZ").Inteiro(),
-            m.Campo("CONTREINICIO").Inteiro(), m.Campo("VENDABRUTA").Real(),
-            m.Campo("GRANDETOTAL").Real());
+        c.GeradorSintegra.Registro60M(serie, m.Campo("NUMEROECF").Texto(), dia, "2D", m.Campo("COOINICIAL").Inteiro(),
+                                      m.Campo("COOFINAL").Inteiro(), m.Campo("CONTREDUCAOZ").Inteiro(),
+                                      m.Campo("CONTREINICIO").Inteiro(), m.Campo("VENDABRUTA").Real(),
+                                      m.Campo("GRANDETOTAL").Real());
         a.Fecha();
         a.Parametro("CODIGO", m.Campo("COD60M").Inteiro());
         a.Abre();
@@ -134,16 +127,14 @@ void ExportaCupomPAF_ECF(ContextoExportacao& c) {
         const std::string primeiro = coo.Campo("MIN").Texto();
         if (primeiro.empty()) continue;  // the printer issued no coupon that day
 
-        c.GeradorSintegra.Registro60M(
-            maquina, m.Campo("NUMERO_CAIXA").Texto(), dia, "2D",
-            InteiroOuErro(primeiro, "primeiro cupom", maquina),
-            InteiroOuErro(coo.Campo("MAX").Texto(), "último cupom", maquina),
-            InteiroOuErro(m.Campo("CRZ").Texto(), "contador de redução", maquina),
-            InteiroOuErro(m.Campo("CRO").Texto(), "contador de reinício", maquina),
-            m.Campo("VENDA_BRUTA").Real(), m.Campo("GT").Real());
+        c.GeradorSintegra.Registro60M(maquina, m.Campo("NUMERO_CAIXA").Texto(), dia, "2D",
+                                      InteiroOuErro(primeiro, "primeiro cupom", maquina),
+                                      InteiroOuErro(coo.Campo("MAX").Texto(), "último cupom", maquina),
+                                      InteiroOuErro(m.Campo("CRZ").Texto(), "contador de redução", maquina),
+                                      InteiroOuErro(m.Campo("CRO").Texto(), "contador de reinício", maquina),
+                                      m.Campo("VENDA_BRUTA").Real(), m.Campo("GT").Real());
         for (a.Primeiro(); !a.Fim(); a.Proximo())
-            c.GeradorSintegra.Registro60A(maquina, a.Campo("SituacaoTributaria").Texto(), dia,
-                                          a.Campo("VALOR").Real());
+            c.GeradorSintegra.Registro60A(maquina, a.Campo("SituacaoTributaria").Texto(), dia, a.Campo("VALOR").Real());
         if (c.opcoes.itensCupom) {
             for (auto* q : {&c.dm.CDSECFD, &c.dm.CDSECFI}) {
                 q->Fecha();

@@ -18,9 +18,9 @@ struct Grupo {
 
 void EscreveGrupo(ContextoExportacao& c, const Documento& d, const Grupo& g) {
     const bool semAliquota = SituacaoSemAliquota(g.situacaoTributaria);
-    c.GeradorSintegra.Registro50(d.cnpj, d.inscricao, d.data, d.uf, d.modelo, d.serie, d.numero,
-                                 g.cfop, d.emitente, g.valorTotal, g.baseCalculo, g.valorICMS, 0,
-                                 g.outras, semAliquota ? 0 : g.aliquota, d.situacao);
+    c.GeradorSintegra.Registro50(d.cnpj, d.inscricao, d.data, d.uf, d.modelo, d.serie, d.numero, g.cfop, d.emitente,
+                                 g.valorTotal, g.baseCalculo, g.valorICMS, 0, g.outras, semAliquota ? 0 : g.aliquota,
+                                 d.situacao);
 }
 
 // The items of one document in runs of the same rate and CFOP.
@@ -32,8 +32,8 @@ void PercorreGrupos(ContextoExportacao& c, const Documento& d) {
     const double seguro = doc.Campo("VALORSEGURO").Real();
     const double despesas = doc.Campo("VALORDESPESASACESSORIAS").Real();
     // The amount by which goods and charges exceed the document's total.
-    const double desconto = valorProdutos + despesas + seguro +
-                            doc.Campo("VALORSERVICOS").Real() + frete - doc.Campo("VALOR").Real();
+    const double desconto =
+        valorProdutos + despesas + seguro + doc.Campo("VALORSERVICOS").Real() + frete - doc.Campo("VALOR").Real();
 
     const auto quantidade = itens.Campo("QUANTIDADEDEEMBALAGEM");
     const auto valorUnitario = itens.Campo("VALORUNITARIO");
@@ -87,8 +87,8 @@ void PercorreGrupos(ContextoExportacao& c, const Documento& d) {
 
 }  // namespace
 
-std::string ChaveDocumento(const std::string& movimento, const std::string& docConsumidor,
-                           const std::string& numero, const std::string& serie) {
+std::string ChaveDocumento(const std::string& movimento, const std::string& docConsumidor, const std::string& numero,
+                           const std::string& serie) {
     return Apara(movimento) + '\x1f' + Apara(docConsumidor) + '\x1f' + Apara(numero) + '\x1f' + Apara(serie);
 }
 
@@ -106,9 +106,8 @@ void ColheModelosDocumentos(ContextoExportacao& c) {
     c.modelosDocumentos.clear();
     for (saidas.Primeiro(); !saidas.Fim(); saidas.Proximo()) {
         std::string modelo;
-        if (!ModeloDocumento(Apara(CodigoModeloDocumento(modeloDoc.Texto(), modeloTerceiro.Nulo(),
-                                                        modeloTerceiro.Texto())),
-                             modelo))
+        if (!ModeloDocumento(
+                Apara(CodigoModeloDocumento(modeloDoc.Texto(), modeloTerceiro.Nulo(), modeloTerceiro.Texto())), modelo))
             modelo.clear();
         const auto [i, novo] = c.modelosDocumentos.try_emplace(
             ChaveDocumento(movimento.Texto(), docConsumidor.Texto(), numero.Texto(), serie.Texto()), modelo);
@@ -116,8 +115,7 @@ void ColheModelosDocumentos(ContextoExportacao& c) {
     }
 }
 
-std::string ModeloOuErro(const std::string& codigo, const std::string& movimento,
-                         const std::string& numeroDocumento) {
+std::string ModeloOuErro(const std::string& codigo, const std::string& movimento, const std::string& numeroDocumento) {
     std::string modelo;
     if (!ModeloDocumento(Apara(codigo), modelo))
         throw ErroConversaoExportacao("O modelo \"" + codigo + "\" do documento " + numeroDocumento +
@@ -130,12 +128,11 @@ void EtapaDocumentos(ContextoExportacao& c) {
     auto& g = c.GeradorSintegra;
     c.Etapa("documentos (registros 10, 11 e 50)");
     c.progresso.Etapa("Etapa : 1 / 9");
-    g.Registro10(c.Empresa("CNPJ"), c.Empresa("INSCRICAOESTADUAL"), c.Empresa("RAZAOSOCIAL"),
-                 c.Empresa("NOMECIDADE"), c.Empresa("ESTADO"), c.Empresa("DDD") + c.Empresa("FAX"),
-                 c.opcoes.dataInicial, c.opcoes.dataFinal, 3, 3,
-                 c.opcoes.modoPafEcf ? 1 : static_cast<int>(c.opcoes.finalidade));
-    g.Registro11(c.Empresa("ENDERECO"), c.Empresa("NUMEROPREDIO"), "", c.Empresa("BAIRRO"),
-                 c.Empresa("CEP"), c.Empresa("CONTATO"), c.Empresa("DDD") + c.Empresa("TELEFONE"));
+    g.Registro10(c.Empresa("CNPJ"), c.Empresa("INSCRICAOESTADUAL"), c.Empresa("RAZAOSOCIAL"), c.Empresa("NOMECIDADE"),
+                 c.Empresa("ESTADO"), c.Empresa("DDD") + c.Empresa("FAX"), c.opcoes.dataInicial, c.opcoes.dataFinal, 3,
+                 3, c.opcoes.modoPafEcf ? 1 : static_cast<int>(c.opcoes.finalidade));
+    g.Registro11(c.Empresa("ENDERECO"), c.Empresa("NUMEROPREDIO"), "", c.Empresa("BAIRRO"), c.Empresa("CEP"),
+                 c.Empresa("CONTATO"), c.Empresa("DDD") + c.Empresa("TELEFONE"));
 
     auto& saidas = c.dm.CDSSaidas;
     auto& itens = c.dm.CDSItensMov;
@@ -176,9 +173,8 @@ void EtapaDocumentos(ContextoExportacao& c) {
         d.movimento = codMovimento.Texto();
         d.numero = saidas.Campo("NUMERODOC").Texto();
         d.serie = SerieDocumento(saidas.Campo("SERIEDOC").Texto());
-        d.modelo = ModeloOuErro(
-            CodigoModeloDocumento(modeloDoc.Texto(), modeloTerceiro.Nulo(), modeloTerceiro.Texto()),
-            d.movimento, d.numero);
+        d.modelo = ModeloOuErro(CodigoModeloDocumento(modeloDoc.Texto(), modeloTerceiro.Nulo(), modeloTerceiro.Texto()),
+                                d.movimento, d.numero);
         d.data = movimento.Texto() == "S" ? saidas.Campo("DATADOCUMENTO").DataValor()
                                           : saidas.Campo("DATAMOVIMENTO").DataValor();
         d.cnpj = saidas.Campo("DOCCONSUMIDOR").Texto();

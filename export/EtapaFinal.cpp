@@ -15,9 +15,9 @@ void EtapaProdutos(ContextoExportacao& c) {
         c.progresso.PosicaoStatus(++c.contador);
         c.progresso.Descricao("Produto : " + p->CodProduto);
         c.Referencia("produto " + p->CodProduto);
-        c.GeradorSintegra.Registro75(p->CodProduto, "", p->DataInicial, p->DataFinal, p->NomeProduto,
-                                     p->Unidade, p->AliquotaIPI, p->AliquotaICMS,
-                                     p->ReducaoBaseCalculoICMS, p->BaseCalculoICMSSubst);
+        c.GeradorSintegra.Registro75(p->CodProduto, "", p->DataInicial, p->DataFinal, p->NomeProduto, p->Unidade,
+                                     p->AliquotaIPI, p->AliquotaICMS, p->ReducaoBaseCalculoICMS,
+                                     p->BaseCalculoICMSSubst);
     }
     c.CDSRegistro75.Fecha();
 }
@@ -35,8 +35,8 @@ void EtapaFinal(ContextoExportacao& c) {
     if (c.opcoes.registro88) {
         auto& contador = c.dm.CDSContador;
         auto coluna = [&](const char* nome) { return contador.Campo(nome).Texto(); };
-        g.Registro88EC(coluna("NOMERESPONSAVEL"), coluna("CPF"), coluna("CRC"),
-                       coluna("DDD") + coluna("TELEFONE"), coluna("EMAIL"), indicador);
+        g.Registro88EC(coluna("NOMERESPONSAVEL"), coluna("CPF"), coluna("CRC"), coluna("DDD") + coluna("TELEFONE"),
+                       coluna("EMAIL"), indicador);
         g.Registro88SF();
     }
     c.Referencia("totais do arquivo");

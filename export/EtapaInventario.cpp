@@ -47,8 +47,7 @@ void EtapaInventario(ContextoExportacao& c) {
         // A product missing from the catalogue gets rates of 0.
         const bool achou = cadastro.BuscaChave(produto);
         c.CDSRegistro75.AcrescentaUmaVez(produto, inventario.Campo("NOMEPRODUTO").Texto(),
-                                         inventario.Campo("SIGLA").Texto(),
-                                         achou ? cadastro.Campo("IPI").Real() : 0,
+                                         inventario.Campo("SIGLA").Texto(), achou ? cadastro.Campo("IPI").Real() : 0,
                                          achou ? cadastro.Campo("ICMS").Real() : 0,
                                          achou ? cadastro.Campo("ALIQREDUCAOICMS").Real() : 0, 0);
     }

@@ -82,15 +82,12 @@ void EtapaItens(ContextoExportacao& c) {
         const double qtd = quantidade.Real();
         // The IPI of the item: rate times unit value times quantity.
         const double ipi = aliquotaIPI.Real() * valorUnitario.Real() * qtd / 100;
-        c.GeradorSintegra.Registro54(docConsumidor.Texto(), modelo, serie, numeroDoc.Texto(),
-                                     cfop.Texto(), st, std::to_string(numeroItem), produto.Texto(),
-                                     qtd, qtd * valorUnitario.Real(),
-                                     itens.Campo("VALORDESCONTO").Real(),
-                                     itens.Campo("BASEICMS").Real(), baseST.Real(), ipi,
-                                     semAliquota ? 0 : aliquotaICMS.Real());
-        c.CDSRegistro75.AcrescentaUmaVez(produto.Texto(), nomeProduto.Texto(),
-                                         itens.Campo("UNID").Texto(), aliquotaIPI.Real(),
-                                         aliquotaICMS.Real(), itens.Campo("ALIQUOTAICMSRED").Real(),
+        c.GeradorSintegra.Registro54(docConsumidor.Texto(), modelo, serie, numeroDoc.Texto(), cfop.Texto(), st,
+                                     std::to_string(numeroItem), produto.Texto(), qtd, qtd * valorUnitario.Real(),
+                                     itens.Campo("VALORDESCONTO").Real(), itens.Campo("BASEICMS").Real(), baseST.Real(),
+                                     ipi, semAliquota ? 0 : aliquotaICMS.Real());
+        c.CDSRegistro75.AcrescentaUmaVez(produto.Texto(), nomeProduto.Texto(), itens.Campo("UNID").Texto(),
+                                         aliquotaIPI.Real(), aliquotaICMS.Real(), itens.Campo("ALIQUOTAICMSRED").Real(),
                                          baseST.Real());
         frete = itens.Campo("FRETE").Real();
         seguro = itens.Campo("VALORSEGURO").Real();
@@ -100,12 +97,11 @@ void EtapaItens(ContextoExportacao& c) {
 
         // The document group is complete: its charges follow its items.
         numeroItem = 0;
-        const std::pair<double, const char*> encargos[] = {
-            {frete, "991"}, {seguro, "992"}, {despesas, "999"}};
+        const std::pair<double, const char*> encargos[] = {{frete, "991"}, {seguro, "992"}, {despesas, "999"}};
         for (const auto& [valor, numero] : encargos)
             if (valor > 0)
-                c.GeradorSintegra.Registro54(anterior.docConsumidor, modelo, serie, anterior.numero,
-                                             anterior.cfop, "", numero, "", 0, 0, valor, 0, 0, 0, 0);
+                c.GeradorSintegra.Registro54(anterior.docConsumidor, modelo, serie, anterior.numero, anterior.cfop, "",
+                                             numero, "", 0, 0, valor, 0, 0, 0, 0);
         anterior = chaveAtual();
     }
     itens.RemoveFiltro();

@@ -16,8 +16,8 @@ void AcrescentaDoCadastro(ContextoExportacao& c, const std::string& produto) {
     p.Abre();
     if (c.CDSRegistro75.Existe(produto)) return;
     c.CDSRegistro75.AcrescentaUmaVez(produto, p.Campo("NOMEPRODUTO").Texto(), p.Campo("UNID").Texto(),
-                                     p.Campo("IPI").Real(), p.Campo("ICMS").Real(),
-                                     p.Campo("ALIQREDUCAOICMS").Real(), 0);
+                                     p.Campo("IPI").Real(), p.Campo("ICMS").Real(), p.Campo("ALIQREDUCAOICMS").Real(),
+                                     0);
 }
 
 }  // namespace
@@ -44,11 +44,11 @@ void EtapaPeriodoECF(ContextoExportacao& c) {
         const std::string produto = r.Campo("PRODUTO").Texto();
         c.progresso.Descricao(std::string("ECF Periodo ") + mesAno + "   Produto:" + produto);
         c.Referencia("produto " + produto);
-        c.GeradorSintegra.Registro60R(
-            mesAno, produto,
-            CodigoAliquotaECF(r.Campo("SITUACAOTRIBUTARIA").Texto(), r.Campo("ALIQUOTAICMS").Real(),
-                              VarianteAliquota::Registro60R),
-            r.Campo("QUANTIDADE").Real(), r.Campo("VALOR").Real(), r.Campo("BASEICMS").Real());
+        c.GeradorSintegra.Registro60R(mesAno, produto,
+                                      CodigoAliquotaECF(r.Campo("SITUACAOTRIBUTARIA").Texto(),
+                                                        r.Campo("ALIQUOTAICMS").Real(), VarianteAliquota::Registro60R),
+                                      r.Campo("QUANTIDADE").Real(), r.Campo("VALOR").Real(),
+                                      r.Campo("BASEICMS").Real());
         AcrescentaDoCadastro(c, produto);
     }
     r.Fecha();
@@ -70,13 +70,11 @@ void EtapaNotasModelo2(ContextoExportacao& c) {
         if (!LeInteiro(modeloTexto, modelo))
             throw ErroConversaoExportacao("O modelo \"" + modeloTexto + "\" das notas da série " +
                                           n.Campo("SERIENF").Texto() + " não é um número.");
-        c.GeradorSintegra.Registro61(modelo, n.Campo("SERIENF").Texto(),
-                                     n.Campo("DATAEMISSAONF").DataValor(),
-                                     n.Campo("NUMEROINICIAL").Inteiro(),
-                                     n.Campo("NUMEROFINAL").Inteiro(),
+        c.GeradorSintegra.Registro61(modelo, n.Campo("SERIENF").Texto(), n.Campo("DATAEMISSAONF").DataValor(),
+                                     n.Campo("NUMEROINICIAL").Inteiro(), n.Campo("NUMEROFINAL").Inteiro(),
                                      n.Campo("TOTALBRUTO").Real(), n.Campo("BASEICMS").Real(),
-                                     n.Campo("VALORICMS").Real(), n.Campo("ISENTO").Real(),
-                                     n.Campo("OUTROS").Real(), n.Campo("ALIQUOTAICMS").Real());
+                                     n.Campo("VALORICMS").Real(), n.Campo("ISENTO").Real(), n.Campo("OUTROS").Real(),
+                                     n.Campo("ALIQUOTAICMS").Real());
     }
     auto& r = c.dm.CDSReg61R;
     r.Fecha();
@@ -87,8 +85,7 @@ void EtapaNotasModelo2(ContextoExportacao& c) {
     for (r.Primeiro(); !r.Fim(); r.Proximo()) {
         const std::string produto = r.Campo("PRODUTO").Texto();
         c.Referencia("produto " + produto);
-        c.GeradorSintegra.Registro61R(r.Campo("MES").Inteiro(),
-                                      r.Campo("ANO").Inteiro(), produto,
+        c.GeradorSintegra.Registro61R(r.Campo("MES").Inteiro(), r.Campo("ANO").Inteiro(), produto,
                                       r.Campo("QUANTIDADE").Real(), r.Campo("TOTALBRUTO").Real(),
                                       r.Campo("BASEICMS").Real(), r.Campo("ALIQUOTAICMS").Real());
         // Every product code of the file gets its record 75.

@@ -22,8 +22,8 @@ struct ContextoExportacao {
     std::unordered_map<std::string, std::string> modelosDocumentos;
 
     // What the run is doing, for the message of an error that ends it.
-    std::string etapa;        // "documentos (registros 10, 11 e 50)"
-    std::string referencia;   // "nota 123 (movimento 45)"
+    std::string etapa;       // "documentos (registros 10, 11 e 50)"
+    std::string referencia;  // "nota 123 (movimento 45)"
 
     bool Cancelado() const { return estado.CancelaExportacao.load(); }
     void Etapa(std::string nome) {
@@ -37,31 +37,28 @@ struct ContextoExportacao {
         GeradorSintegra.DefineReferencia(referencia);
     }
     std::int64_t CodigoEmpresa() const { return opcoes.empresa; }
-    std::string Empresa(const char* coluna) const {
-        return dm.ClientEmpresaLocal.Campo(coluna).Texto();
-    }
+    std::string Empresa(const char* coluna) const { return dm.ClientEmpresaLocal.Campo(coluna).Texto(); }
 };
 
 // Opens a query that may run long before its first row: meanwhile the
 // progress shows that the run waits for the database.
 void AbreAguardando(ContextoExportacao& c, TConjuntoDados& consulta);
 
-void EtapaDocumentos(ContextoExportacao& c);        // records 10, 11 and 50
-void EtapaItens(ContextoExportacao& c);             // records 54 and the product list
-void EtapaCuponsECF(ContextoExportacao& c);         // records 60M, 60A, 60D, 60I (typed-in reductions)
-void ExportaCupomPAF_ECF(ContextoExportacao& c);    // the same from the PAF-ECF tables
-void EtapaPeriodoECF(ContextoExportacao& c);        // records 60R
-void EtapaNotasModelo2(ContextoExportacao& c);      // records 61 and 61R
-void EtapaInventario(ContextoExportacao& c);        // records 74
-void EtapaProdutos(ContextoExportacao& c);          // records 75
-void EtapaFinal(ContextoExportacao& c);             // records 88 and 90
+void EtapaDocumentos(ContextoExportacao& c);      // records 10, 11 and 50
+void EtapaItens(ContextoExportacao& c);           // records 54 and the product list
+void EtapaCuponsECF(ContextoExportacao& c);       // records 60M, 60A, 60D, 60I (typed-in reductions)
+void ExportaCupomPAF_ECF(ContextoExportacao& c);  // the same from the PAF-ECF tables
+void EtapaPeriodoECF(ContextoExportacao& c);      // records 60R
+void EtapaNotasModelo2(ContextoExportacao& c);    // records 61 and 61R
+void EtapaInventario(ContextoExportacao& c);      // records 74
+void EtapaProdutos(ContextoExportacao& c);        // records 75
+void EtapaFinal(ContextoExportacao& c);           // records 88 and 90
 
 // A document of the movement list by its direction, customer document, number
 // and series, blanks around each left out.
-std::string ChaveDocumento(const std::string& movimento, const std::string& docConsumidor,
-                           const std::string& numero, const std::string& serie);
+std::string ChaveDocumento(const std::string& movimento, const std::string& docConsumidor, const std::string& numero,
+                           const std::string& serie);
 void ColheModelosDocumentos(ContextoExportacao& c);
 
 // The model of records 50 and 54, or a conversion error that names the document.
-std::string ModeloOuErro(const std::string& codigo, const std::string& movimento,
-                         const std::string& numeroDocumento);
+std::string ModeloOuErro(const std::string& codigo, const std::string& movimento, const std::string& numeroDocumento);

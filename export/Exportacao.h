@@ -21,16 +21,16 @@ const char* TextoFinalidade(FinalidadeArquivo finalidade);
 
 // What the user chose for one run.
 struct OpcoesExportacao {
-    int empresa = 0;               // CODEMPRESA of the chosen company
-    Data dataInicial{};            // DataInicialPeriodo
-    Data dataFinal{};              // DataFinalPeriodo
-    bool pafEcf = false;           // ChkBxPAF_ECF: coupon data from the PAF-ECF tables
-    bool itensCupom = false;       // ChkbxItemCupom: records 60D, 60I and 60R
-    bool inventario = false;       // ChkBxInventario
-    Data dataInventario{};         // DtEdtInventario
-    bool registro88 = false;       // ChkBxReg88: records 88EC and 88SF
-    bool novoContador = false;     // ChkBxNovoContador
-    bool modoPafEcf = false;       // ModoPafEcf: the finished file is signed
+    int empresa = 0;            // CODEMPRESA of the chosen company
+    Data dataInicial{};         // DataInicialPeriodo
+    Data dataFinal{};           // DataFinalPeriodo
+    bool pafEcf = false;        // ChkBxPAF_ECF: coupon data from the PAF-ECF tables
+    bool itensCupom = false;    // ChkbxItemCupom: records 60D, 60I and 60R
+    bool inventario = false;    // ChkBxInventario
+    Data dataInventario{};      // DtEdtInventario
+    bool registro88 = false;    // ChkBxReg88: records 88EC and 88SF
+    bool novoContador = false;  // ChkBxNovoContador
+    bool modoPafEcf = false;    // ModoPafEcf: the finished file is signed
     // Record 10's finalidade; a signed (PAF-ECF) file is always a normal one.
     FinalidadeArquivo finalidade = FinalidadeArquivo::Normal;
 };
@@ -57,14 +57,14 @@ public:
 class TProgressoExportacao {
 public:
     virtual ~TProgressoExportacao() = default;
-    virtual void Etapa(const std::string& texto) = 0;            // LblEtapas
-    virtual void Descricao(const std::string& texto) = 0;        // LblDescricao
-    virtual void MaximoStatus(int maximo) = 0;                   // PgrStatus
+    virtual void Etapa(const std::string& texto) = 0;      // LblEtapas
+    virtual void Descricao(const std::string& texto) = 0;  // LblDescricao
+    virtual void MaximoStatus(int maximo) = 0;             // PgrStatus
     virtual void PosicaoStatus(int posicao) = 0;
-    virtual void MaximoItens(int maximo) = 0;                    // PgrItens
+    virtual void MaximoItens(int maximo) = 0;  // PgrItens
     virtual void PosicaoItens(int posicao) = 0;
-    virtual void TotalRegistros(const std::string& texto) = 0;   // LblTotalRegistros
-    virtual void CursorEspera(bool espera) = 0;                  // the database-wait pointer
+    virtual void TotalRegistros(const std::string& texto) = 0;  // LblTotalRegistros
+    virtual void CursorEspera(bool espera) = 0;                 // the database-wait pointer
     // The success message; the run waits until the user has seen it.
     virtual void MensagemFinal(const std::string& texto) = 0;
     // The run failed; the text says what.

@@ -23,13 +23,10 @@ void TCDSRegistro75::Fecha() {
     ativo_ = false;
 }
 
-bool TCDSRegistro75::Existe(const std::string& codigo) const {
-    return produtos_.count(Corta(codigo, 14)) != 0;
-}
+bool TCDSRegistro75::Existe(const std::string& codigo) const { return produtos_.count(Corta(codigo, 14)) != 0; }
 
-bool TCDSRegistro75::AcrescentaUmaVez(const std::string& codigo, const std::string& nome,
-                                      const std::string& unidade, double aliquotaIPI,
-                                      double aliquotaICMS, double reducao,
+bool TCDSRegistro75::AcrescentaUmaVez(const std::string& codigo, const std::string& nome, const std::string& unidade,
+                                      double aliquotaIPI, double aliquotaICMS, double reducao,
                                       double baseSubstituicao) {
     const std::string chave = Corta(codigo, 14);
     if (produtos_.count(chave)) return false;

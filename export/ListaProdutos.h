@@ -32,9 +32,8 @@ public:
     bool Existe(const std::string& codigo) const;
     // The add-once rule: inserts the product unless its code is there already.
     // Returns true when it was inserted.
-    bool AcrescentaUmaVez(const std::string& codigo, const std::string& nome,
-                          const std::string& unidade, double aliquotaIPI, double aliquotaICMS,
-                          double reducao, double baseSubstituicao);
+    bool AcrescentaUmaVez(const std::string& codigo, const std::string& nome, const std::string& unidade,
+                          double aliquotaIPI, double aliquotaICMS, double reducao, double baseSubstituicao);
 
     std::size_t Quantidade() const { return produtos_.size(); }
     // The rows in code order (byte order of the code's text).

@@ -72,7 +72,7 @@ struct TLoteExportacao::Estado {
     std::vector<EmpresaLote> empresas;
     std::vector<std::unique_ptr<ProgressoEmpresa>> progressos;
     std::vector<std::unique_ptr<TServicoExportacao>> servicos;
-    std::size_t proxima = 0;    // the next company to start
+    std::size_t proxima = 0;  // the next company to start
     std::size_t terminadas = 0;
     unsigned correndo = 0;
     unsigned paralelas = 1;

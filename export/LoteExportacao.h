@@ -42,8 +42,8 @@ struct EmpresaLote {
     std::string arquivo;  // the file's full name
     SituacaoEmpresa situacao = SituacaoEmpresa::Aguardando;
     bool iniciada = false;
-    std::string etapa;     // while exporting: the stage, as LblEtapas shows it
-    std::string mensagem;  // why it failed, or what the user should know of its file
+    std::string etapa;              // while exporting: the stage, as LblEtapas shows it
+    std::string mensagem;           // why it failed, or what the user should know of its file
     ResultadoExportacao resultado;  // once ended
 
     // Ended: exported, cancelled or failed.
@@ -51,9 +51,7 @@ struct EmpresaLote {
         return situacao != SituacaoEmpresa::Aguardando && situacao != SituacaoEmpresa::Exportando;
     }
     // Exported and its check found no ERRO.
-    bool SemErro() const {
-        return situacao == SituacaoEmpresa::Exportada && resultado.errosVerificacao == 0;
-    }
+    bool SemErro() const { return situacao == SituacaoEmpresa::Exportada && resultado.errosVerificacao == 0; }
 };
 
 struct ResumoLote {

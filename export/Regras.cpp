@@ -12,9 +12,7 @@ std::string Apara(const std::string& s) {
     return s.substr(i, s.find_last_not_of(' ') - i + 1);
 }
 
-bool ModeloDois(const std::string& modeloDoc) {
-    return Apara(modeloDoc) == "2" || modeloDoc == "02";
-}
+bool ModeloDois(const std::string& modeloDoc) { return Apara(modeloDoc) == "2" || modeloDoc == "02"; }
 
 std::string SerieDocumento(const std::string& serieDoc) {
     std::string serie = Apara(serieDoc);
@@ -28,8 +26,7 @@ bool SituacaoSemAliquota(const std::string& situacao) {
 
 bool CFOPVendaJaEmECF(const std::string& cfop) { return cfop == "5929" || cfop == "6929"; }
 
-std::string CodigoModeloDocumento(const std::string& modeloDoc, bool terceiroNulo,
-                                  const std::string& modeloTerceiro) {
+std::string CodigoModeloDocumento(const std::string& modeloDoc, bool terceiroNulo, const std::string& modeloTerceiro) {
     const std::string terceiro = Apara(modeloTerceiro);
     return terceiroNulo || terceiro == "NB" ? modeloDoc : terceiro;
 }
@@ -67,5 +64,6 @@ std::string CodigoAliquotaECF(const std::string& situacao, double aliquota, Vari
     // The rate to the hundredth, without separator or sign, in four digits.
     char digitos[sintegra::TamanhoDigitosValor];
     const int n = sintegra::DigitosValor(aliquota, 2, digitos);
-    return sintegra::AlinhaDireita(sintegra::RemovePontuacao(std::string(digitos, static_cast<std::size_t>(n))), 4, '0');
+    return sintegra::AlinhaDireita(sintegra::RemovePontuacao(std::string(digitos, static_cast<std::size_t>(n))), 4,
+                                   '0');
 }

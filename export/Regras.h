@@ -23,8 +23,7 @@ bool SituacaoSemAliquota(const std::string& situacao);
 bool CFOPVendaJaEmECF(const std::string& cfop);
 // The model code of a document as record 50 takes it: the third party's
 // model when there is one (and it is not "NB"), otherwise the document's own.
-std::string CodigoModeloDocumento(const std::string& modeloDoc, bool terceiroNulo,
-                                  const std::string& modeloTerceiro);
+std::string CodigoModeloDocumento(const std::string& modeloDoc, bool terceiroNulo, const std::string& modeloTerceiro);
 
 // The number with `decimais` decimals, zero-filled on the left to `largura`;
 // a longer text is returned whole. Width 2: 1 gives "01", 55 gives "55".

@@ -47,9 +47,10 @@ public:
                        " já está sendo gravado por outra exportação. Aguarde o fim dela ou escolha outro "
                        "arquivo.";
             }
-            struct stat aberto {}, caminho {};
-            if (::fstat(fd, &aberto) == 0 && ::stat(nome.c_str(), &caminho) == 0 &&
-                aberto.st_ino == caminho.st_ino && aberto.st_dev == caminho.st_dev) {
+            struct stat aberto {
+            }, caminho{};
+            if (::fstat(fd, &aberto) == 0 && ::stat(nome.c_str(), &caminho) == 0 && aberto.st_ino == caminho.st_ino &&
+                aberto.st_dev == caminho.st_dev) {
                 fd_ = fd;
                 nome_ = nome;
                 return {};
@@ -84,7 +85,6 @@ std::string DataNome(Data d) {
 
 }  // namespace
 
-
 std::string NomeArquivoPeriodo(int empresa, Data inicio, Data fim) {
     const std::string prefixo = "SINTEGRA_" + std::to_string(empresa) + "_";
     if (inicio == PrimeiroDiaMes(inicio) && fim == UltimoDiaMes(inicio))
@@ -98,8 +98,8 @@ struct TServicoExportacao::Estado {
 
     PedidoExportacao pedido;
     TProgressoExportacao& progresso;
-    std::string pasta;    // where the file lies, with its separator
-    std::string nome;     // the file's name in that folder
+    std::string pasta;  // where the file lies, with its separator
+    std::string nome;   // the file's name in that folder
     EstadoExportacao estado;
     std::unique_ptr<TFDMExporta> dm;
     std::unique_ptr<sintegra::tSintegra> gerador;
@@ -114,8 +114,8 @@ struct TServicoExportacao::Estado {
     ResultadoExportacao resultado;
 
     void Para();
-    void Corre(std::function<void(const ResultadoExportacao&)> aoTerminar,
-               std::function<void()> antes, std::function<void(const std::string&, TFDMExporta&)> antesDaEtapa);
+    void Corre(std::function<void(const ResultadoExportacao&)> aoTerminar, std::function<void()> antes,
+               std::function<void(const std::string&, TFDMExporta&)> antesDaEtapa);
     void Recusa(std::string motivo) {
         resultado.fim = FimExportacao::Falhou;
         resultado.mensagem = std::move(motivo);
@@ -204,10 +204,10 @@ bool TServicoExportacao::Inicia(std::function<void(const ResultadoExportacao&)> 
         e.viva = true;
     }
     e.estado.Exportando = true;
-    e.linha = std::thread([&e, aoTerminar = std::move(aoTerminar), antes = AntesDaExportacao,
-                           antesDaEtapa = AntesDaEtapa]() mutable {
-        e.Corre(std::move(aoTerminar), std::move(antes), std::move(antesDaEtapa));
-    });
+    e.linha = std::thread(
+        [&e, aoTerminar = std::move(aoTerminar), antes = AntesDaExportacao, antesDaEtapa = AntesDaEtapa]() mutable {
+            e.Corre(std::move(aoTerminar), std::move(antes), std::move(antesDaEtapa));
+        });
     return true;
 }
 
@@ -258,7 +258,7 @@ void TServicoExportacao::Estado::Corre(std::function<void(const ResultadoExporta
             falha(dm->MotivoEmpresaAusente(o.empresa), false);
         } else if (dm->CDSSaidas.Vazio() && !pedido.exportaSemMovimento) {
             falha("Não existem informações a serem exportadas para a empresa " + std::to_string(o.empresa) +
-                  " no período de " + TextoData(o.dataInicial) + " a " + TextoData(o.dataFinal) + ".",
+                      " no período de " + TextoData(o.dataInicial) + " a " + TextoData(o.dataFinal) + ".",
                   false);
         } else {
             if (o.registro88 && dm->CDSContador.Vazio())
@@ -266,8 +266,7 @@ void TServicoExportacao::Estado::Corre(std::function<void(const ResultadoExporta
                                 " não tem responsável técnico (contador) cadastrado: o registro 88EC sai em "
                                 "branco.");
             ThExporta run(*dm, *gerador, o, estado, progresso);
-            if (antesDaEtapa)
-                run.AntesDaEtapa = [&](const std::string& etapa) { antesDaEtapa(etapa, *dm); };
+            if (antesDaEtapa) run.AntesDaEtapa = [&](const std::string& etapa) { antesDaEtapa(etapa, *dm); };
             if (run.Executa()) {
                 r.fim = FimExportacao::Exportada;
                 const auto& g = *gerador;
@@ -299,10 +298,8 @@ void TServicoExportacao::Estado::Corre(std::function<void(const ResultadoExporta
             }
         }
     } catch (const std::exception& erro) {
-        if (parado())
-            fimParado();
-        else
-            falha(erro.what(), true);
+        if (parado()) fimParado();
+        else falha(erro.what(), true);
     }
     if (r.fim != FimExportacao::Exportada) gerador->AbandonaArquivo();
     estado.Exportando = false;
@@ -348,9 +345,7 @@ void TServicoExportacao::Interrompe() {
     e_->Para();
 }
 
-bool TServicoExportacao::Cancelando() const {
-    return e_->estado.CancelaExportacao || e_->estado.Interrompe;
-}
+bool TServicoExportacao::Cancelando() const { return e_->estado.CancelaExportacao || e_->estado.Interrompe; }
 
 bool TServicoExportacao::Viva() const {
     std::lock_guard guarda(e_->mutex);

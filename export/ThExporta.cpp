@@ -2,7 +2,6 @@
 
 #include "Etapas.h"
 
-
 namespace {
 
 // The run's progress, passed on; each report first looks at the cancel and
@@ -11,12 +10,30 @@ class ProgressoVigiado : public TProgressoExportacao {
 public:
     ProgressoVigiado(TProgressoExportacao& destino, const EstadoExportacao& estado)
         : destino_(destino), estado_(estado) {}
-    void Etapa(const std::string& t) override { Vigia(); destino_.Etapa(t); }
-    void Descricao(const std::string& t) override { Vigia(); destino_.Descricao(t); }
-    void MaximoStatus(int m) override { Vigia(); destino_.MaximoStatus(m); }
-    void PosicaoStatus(int p) override { Vigia(); destino_.PosicaoStatus(p); }
-    void MaximoItens(int m) override { Vigia(); destino_.MaximoItens(m); }
-    void PosicaoItens(int p) override { Vigia(); destino_.PosicaoItens(p); }
+    void Etapa(const std::string& t) override {
+        Vigia();
+        destino_.Etapa(t);
+    }
+    void Descricao(const std::string& t) override {
+        Vigia();
+        destino_.Descricao(t);
+    }
+    void MaximoStatus(int m) override {
+        Vigia();
+        destino_.MaximoStatus(m);
+    }
+    void PosicaoStatus(int p) override {
+        Vigia();
+        destino_.PosicaoStatus(p);
+    }
+    void MaximoItens(int m) override {
+        Vigia();
+        destino_.MaximoItens(m);
+    }
+    void PosicaoItens(int p) override {
+        Vigia();
+        destino_.PosicaoItens(p);
+    }
     void TotalRegistros(const std::string& t) override { destino_.TotalRegistros(t); }
     void CursorEspera(bool e) override { destino_.CursorEspera(e); }
     void Espera(bool e) override { destino_.Espera(e); }

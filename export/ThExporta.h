@@ -22,8 +22,8 @@ class ThExporta {
 public:
     // The writer's file is open; CDSSaidas and CDSContador were opened for the
     // period and ClientEmpresaLocal stands on the chosen company.
-    ThExporta(TFDMExporta& dm, sintegra::tSintegra& GeradorSintegra, OpcoesExportacao opcoes,
-              EstadoExportacao& estado, TProgressoExportacao& progresso);
+    ThExporta(TFDMExporta& dm, sintegra::tSintegra& GeradorSintegra, OpcoesExportacao opcoes, EstadoExportacao& estado,
+              TProgressoExportacao& progresso);
 
     // The run on the calling thread. Returns true when the complete file took
     // its name; false when the run was cancelled, interrupted or failed: then

@@ -26,8 +26,7 @@ int TModeloGrade::columnCount(const QModelIndex& pai) const {
 }
 
 QVariant TModeloGrade::data(const QModelIndex& indice, int papel) const {
-    if (!indice.isValid() || campos_.empty() || !conjunto_->Ativo() ||
-        indice.row() >= conjunto_->QuantidadeRegistros())
+    if (!indice.isValid() || campos_.empty() || !conjunto_->Ativo() || indice.row() >= conjunto_->QuantidadeRegistros())
         return {};
     const auto& coluna = colunas_[static_cast<std::size_t>(indice.column())];
     if (papel == Qt::TextAlignmentRole) return QVariant(coluna.alinhamento);

@@ -63,12 +63,12 @@ std::string AssinaHex(const std::string& conteudo, const std::string& chavePriva
     std::unique_ptr<EVP_MD_CTX, LiberaContexto> ctx(EVP_MD_CTX_new());
     std::size_t tamanho = 0;
     if (EVP_DigestSignInit(ctx.get(), nullptr, EVP_sha256(), nullptr, chave.get()) != 1 ||
-        EVP_DigestSign(ctx.get(), nullptr, &tamanho,
-                       reinterpret_cast<const unsigned char*>(conteudo.data()), conteudo.size()) != 1)
+        EVP_DigestSign(ctx.get(), nullptr, &tamanho, reinterpret_cast<const unsigned char*>(conteudo.data()),
+                       conteudo.size()) != 1)
         throw std::runtime_error("falha ao assinar");
     std::vector<unsigned char> assinatura(tamanho);
-    if (EVP_DigestSign(ctx.get(), assinatura.data(), &tamanho,
-                       reinterpret_cast<const unsigned char*>(conteudo.data()), conteudo.size()) != 1)
+    if (EVP_DigestSign(ctx.get(), assinatura.data(), &tamanho, reinterpret_cast<const unsigned char*>(conteudo.data()),
+                       conteudo.size()) != 1)
         throw std::runtime_error("falha ao assinar");
     return Hex(assinatura.data(), tamanho);
 }

@@ -12,5 +12,4 @@ enum class ResultadoVerificacao { Valida, Invalida, SemRegistroEAD };
 
 // Checks the last line of the file's text: an EAD line whose signature matches
 // the bytes before it under the public key.
-ResultadoVerificacao VerificaEAD(const std::string& conteudoArquivo,
-                                 const std::string& chavePublicaPem);
+ResultadoVerificacao VerificaEAD(const std::string& conteudoArquivo, const std::string& chavePublicaPem);

@@ -22,8 +22,7 @@ std::string Apara(const std::string& s) {
 // The library, loaded for one call and unloaded however the call ends.
 class Biblioteca {
 public:
-    explicit Biblioteca(const std::string& caminho)
-        : alca_(::dlopen(caminho.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+    explicit Biblioteca(const std::string& caminho) : alca_(::dlopen(caminho.c_str(), RTLD_NOW | RTLD_LOCAL)) {
         if (!alca_) throw ErroPraxoLib("PraxoLib.Dll não disponível.");
     }
     ~Biblioteca() { ::dlclose(alca_); }
@@ -49,20 +48,17 @@ private:
 
 }  // namespace
 
-TPontePraxoLib::TPontePraxoLib(std::string pasta)
-    : pasta_(pasta.empty() ? PastaDoExecutavel() : std::move(pasta)) {}
+TPontePraxoLib::TPontePraxoLib(std::string pasta) : pasta_(pasta.empty() ? PastaDoExecutavel() : std::move(pasta)) {}
 
 std::string TPontePraxoLib::CaminhoBiblioteca() const { return Apara(pasta_ + "PraxoLib.dll"); }
 
-bool TPontePraxoLib::ExisteAtualizacao(const std::string& versaoBanco,
-                                       const std::string& versaoPrograma) const {
+bool TPontePraxoLib::ExisteAtualizacao(const std::string& versaoBanco, const std::string& versaoPrograma) const {
     Biblioteca b(CaminhoBiblioteca());
     const auto f = b.Entrada<TExisteAtualizacao>("ExisteAtualizacao");
     return f(versaoBanco.c_str(), versaoPrograma.c_str());
 }
 
-void TPontePraxoLib::GeraEAD(const std::string& texto, const std::string& arquivo,
-                             unsigned char indicador) const {
+void TPontePraxoLib::GeraEAD(const std::string& texto, const std::string& arquivo, unsigned char indicador) const {
     Biblioteca b(CaminhoBiblioteca());
     const auto f = b.Entrada<TGeraEAD>("GeraEAD");
     if (!f(texto.c_str(), arquivo.c_str(), indicador)) {

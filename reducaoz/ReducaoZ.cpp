@@ -91,8 +91,8 @@ TFrmReducaoZ::TFrmReducaoZ(TConexaoSQL& conexao, QWidget* pai)
     GrpBxPeriodo = new QGroupBox(QString::fromUtf8("Período de Trabalho"), this);
     CbxMes = new QComboBox(GrpBxPeriodo);
     CbxMes->setObjectName("CbxMes");
-    for (const char* mes : {"Janeiro", "Fevereiro", "Março", "Abril", "Maio", "Junho", "Julho", "Agosto",
-                            "Setembro", "Outrubro", "Novembro", "Dezembro"})
+    for (const char* mes : {"Janeiro", "Fevereiro", "Março", "Abril", "Maio", "Junho", "Julho", "Agosto", "Setembro",
+                            "Outrubro", "Novembro", "Dezembro"})
         CbxMes->addItem(QString::fromUtf8(mes));
     EdtAno = new QSpinBox(GrpBxPeriodo);
     EdtAno->setObjectName("EdtAno");
@@ -150,18 +150,18 @@ TFrmReducaoZ::TFrmReducaoZ(TConexaoSQL& conexao, QWidget* pai)
         const auto valor = [](const TCampo& c) { return FormataValor(c.Real()); };
         const auto dia = [](const TCampo& c) { return Q(TextoData(c.DataValor())); };
         const auto inteiro = [](const TCampo& c) { return QString::number(c.Inteiro()); };
-        modeloConsulta_ = new TModeloGrade(
-            {{"COD60M", QString::fromUtf8("Código"), inteiro, direita},
-             {"DATAEMISSAO", "Data", dia, Qt::AlignLeft | Qt::AlignVCenter},
-             {"SERIEECF", QString::fromUtf8("Série"), {}, Qt::AlignLeft | Qt::AlignVCenter},
-             {"NUMEROECF", QString::fromUtf8("Número Máquina"), inteiro, direita},
-             {"COOINICIAL", "Cupom Inicial", inteiro, direita},
-             {"COOFINAL", "Cupom Final", inteiro, direita},
-             {"CONTREDUCAOZ", QString::fromUtf8("Contador Redução"), inteiro, direita},
-             {"CONTREINICIO", QString::fromUtf8("Contador Reinício"), inteiro, direita},
-             {"VENDABRUTA", "Venda Bruta", valor, direita},
-             {"GRANDETOTAL", "Grande Total", valor, direita}},
-            this);
+        modeloConsulta_ =
+            new TModeloGrade({{"COD60M", QString::fromUtf8("Código"), inteiro, direita},
+                              {"DATAEMISSAO", "Data", dia, Qt::AlignLeft | Qt::AlignVCenter},
+                              {"SERIEECF", QString::fromUtf8("Série"), {}, Qt::AlignLeft | Qt::AlignVCenter},
+                              {"NUMEROECF", QString::fromUtf8("Número Máquina"), inteiro, direita},
+                              {"COOINICIAL", "Cupom Inicial", inteiro, direita},
+                              {"COOFINAL", "Cupom Final", inteiro, direita},
+                              {"CONTREDUCAOZ", QString::fromUtf8("Contador Redução"), inteiro, direita},
+                              {"CONTREINICIO", QString::fromUtf8("Contador Reinício"), inteiro, direita},
+                              {"VENDABRUTA", "Venda Bruta", valor, direita},
+                              {"GRANDETOTAL", "Grande Total", valor, direita}},
+                             this);
         modeloConsulta_->DefineConjunto(&Dados.CDSConsulta);
     }
     RxDBGrid1->setModel(modeloConsulta_);
@@ -317,7 +317,8 @@ TFrmReducaoZ::TFrmReducaoZ(TConexaoSQL& conexao, QWidget* pai)
     for (auto* w : findChildren<QWidget*>()) w->installEventFilter(this);
 
     auto liga = [this](QPushButton* botao, void (TFrmReducaoZ::*manipulador)()) {
-        connect(botao, &QPushButton::clicked, this, [this, manipulador] { Protegido([&] { (this->*manipulador)(); }); });
+        connect(botao, &QPushButton::clicked, this,
+                [this, manipulador] { Protegido([&] { (this->*manipulador)(); }); });
     };
     liga(BitBtn5, &TFrmReducaoZ::BitBtn5Click);
     liga(BtBtnConfirmaMaquina, &TFrmReducaoZ::BtBtnConfirmaMaquinaClick);
@@ -353,14 +354,13 @@ TFrmReducaoZ::~TFrmReducaoZ() {
     // Nor may a grid read rows that go with them.
     RxDBGrid1->setModel(nullptr);
     RxDBGrid2->setModel(nullptr);
-    for (auto* c : {&Dados.CDSEmpresaLocal, &Dados.CDSConsSeries, &Dados.CDSConsulta})
-        c->Fecha();
+    for (auto* c : {&Dados.CDSEmpresaLocal, &Dados.CDSConsSeries, &Dados.CDSConsulta}) c->Fecha();
 }
 
 // ---------------------------------------------------------------- helpers
 
-QMessageBox::StandardButton TFrmReducaoZ::Mensagem(QMessageBox::Icon icone, const QString& titulo,
-                                                   const QString& texto, QMessageBox::StandardButtons botoes,
+QMessageBox::StandardButton TFrmReducaoZ::Mensagem(QMessageBox::Icon icone, const QString& titulo, const QString& texto,
+                                                   QMessageBox::StandardButtons botoes,
                                                    QMessageBox::StandardButton padrao) {
     return mensagens_->Mostra(this, icone, titulo, texto, botoes, padrao);
 }
@@ -420,11 +420,9 @@ std::optional<std::int64_t> TFrmReducaoZ::EmpresaEscolhida() const {
 }
 
 TextosReducaoZ TFrmReducaoZ::Textos() const {
-    return {S(RxDbCbEdtNumeroSerie->text()),      S(RxDbClcNumero->text()),
-            S(DbdtEdtData->text()),               S(RxDbClcPrimeiroCupom->text()),
-            S(RxDbclcEdtUltimoCupom->text()),     S(RxDbClcEdtContadorReducao->text()),
-            S(RxDbClcContadorReinicio->text()),   S(RxDbClcEdtVendaBruta->text()),
-            S(RxDbClcEdtGrandeTotal->text())};
+    return {S(RxDbCbEdtNumeroSerie->text()),    S(RxDbClcNumero->text()),         S(DbdtEdtData->text()),
+            S(RxDbClcPrimeiroCupom->text()),    S(RxDbclcEdtUltimoCupom->text()), S(RxDbClcEdtContadorReducao->text()),
+            S(RxDbClcContadorReinicio->text()), S(RxDbClcEdtVendaBruta->text()),  S(RxDbClcEdtGrandeTotal->text())};
 }
 
 void TFrmReducaoZ::Preenche(const TextosReducaoZ& t) {
@@ -466,9 +464,9 @@ void TFrmReducaoZ::MostraRecusa(const std::string& titulo, const std::string& me
 
 QString TFrmReducaoZ::Retrato() const {
     QStringList partes;
-    for (const auto* e : {RxDbCbEdtNumeroSerie, RxDbClcNumero, DbdtEdtData, RxDbClcPrimeiroCupom,
-                          RxDbclcEdtUltimoCupom, RxDbClcEdtContadorReducao, RxDbClcContadorReinicio,
-                          RxDbClcEdtVendaBruta, RxDbClcEdtGrandeTotal})
+    for (const auto* e :
+         {RxDbCbEdtNumeroSerie, RxDbClcNumero, DbdtEdtData, RxDbClcPrimeiroCupom, RxDbclcEdtUltimoCupom,
+          RxDbClcEdtContadorReducao, RxDbClcContadorReinicio, RxDbClcEdtVendaBruta, RxDbClcEdtGrandeTotal})
         partes << e->text();
     for (const auto& a : Reducao.Aliquotas()) partes << Q(a.aliquota) + "=" + QString::number(a.centavos);
     return partes.join(QChar(0x1f));
@@ -573,7 +571,8 @@ void TFrmReducaoZ::BitBtn5Click() {
     }
     const auto empresa = EmpresaEscolhida();
     if (!empresa) {
-        Mensagem(QMessageBox::Information, "PRAXO", QString::fromUtf8("Escolha a empresa antes de confirmar o período."));
+        Mensagem(QMessageBox::Information, "PRAXO",
+                 QString::fromUtf8("Escolha a empresa antes de confirmar o período."));
         RxDBLkCbEMPRESA->setFocus();
         return;
     }

@@ -14,7 +14,6 @@ namespace sintegra {
 
 namespace {
 
-
 constexpr std::uint64_t Potencia10[20] = {
     1ULL,
     10ULL,
@@ -71,10 +70,8 @@ int DigitosValor(double valor, int decimais, char* saida) {
         const bool muitosDigitos = valor * static_cast<double>(Potencia10[decimais]) >= 1e15;
         char texto[40];
         const auto r = muitosDigitos
-                           ? std::to_chars(texto, texto + sizeof texto, valor,
-                                           std::chars_format::scientific)
-                           : std::to_chars(texto, texto + sizeof texto, valor,
-                                           std::chars_format::scientific, 14);
+                           ? std::to_chars(texto, texto + sizeof texto, valor, std::chars_format::scientific)
+                           : std::to_chars(texto, texto + sizeof texto, valor, std::chars_format::scientific, 14);
         std::uint64_t digitos = 0;
         int significativos = 0;
         const char* p = texto;
@@ -124,9 +121,7 @@ void Apara(std::string& texto) {
 }
 
 void TiraPontuacao(std::string& texto) {
-    std::erase_if(texto, [](char c) {
-        return c == '.' || c == ',' || c == '-' || c == '_' || c == '|' || c == '/';
-    });
+    std::erase_if(texto, [](char c) { return c == '.' || c == ',' || c == '-' || c == '_' || c == '|' || c == '/'; });
 }
 
 void SoDigitos(std::string& texto) {
@@ -155,9 +150,7 @@ std::string MaiorValor(int largura, int decimais) {
            std::string(static_cast<std::size_t>(decimais), '9');
 }
 
-std::string MaiorInteiro(int largura) {
-    return std::string(static_cast<std::size_t>(largura), '9');
-}
+std::string MaiorInteiro(int largura) { return std::string(static_cast<std::size_t>(largura), '9'); }
 
 }  // namespace
 
@@ -167,53 +160,43 @@ std::string TextoValor(double valor, int decimais) {
     char texto[80];
     const double absoluto = std::fabs(valor);
     if (absoluto >= 1e18) {
-        const auto fim = std::to_chars(texto, texto + sizeof texto, valor,
-                                       std::chars_format::scientific, 14).ptr;
+        const auto fim = std::to_chars(texto, texto + sizeof texto, valor, std::chars_format::scientific, 14).ptr;
         std::string s(texto, fim);
         std::replace(s.begin(), s.end(), '.', ',');
         return s;
     }
     int casas = decimais;
-    if (absoluto > 0)
-        casas = std::clamp(14 - static_cast<int>(std::floor(std::log10(absoluto))), decimais, 20);
-    const auto fim =
-        std::to_chars(texto, texto + sizeof texto, absoluto, std::chars_format::fixed, casas).ptr;
+    if (absoluto > 0) casas = std::clamp(14 - static_cast<int>(std::floor(std::log10(absoluto))), decimais, 20);
+    const auto fim = std::to_chars(texto, texto + sizeof texto, absoluto, std::chars_format::fixed, casas).ptr;
     std::string_view numero(texto, static_cast<std::size_t>(fim - texto));
     const auto ponto = numero.find('.');
     std::string_view inteiros = numero.substr(0, ponto);
-    std::string_view fracao = ponto == std::string_view::npos ? std::string_view{}
-                                                              : numero.substr(ponto + 1);
-    while (fracao.size() > static_cast<std::size_t>(decimais) && fracao.back() == '0')
-        fracao.remove_suffix(1);
+    std::string_view fracao = ponto == std::string_view::npos ? std::string_view{} : numero.substr(ponto + 1);
+    while (fracao.size() > static_cast<std::size_t>(decimais) && fracao.back() == '0') fracao.remove_suffix(1);
     std::string s = valor < 0 ? "-" : "";
     s += AgrupaMilhares(inteiros);
     if (!fracao.empty()) s += "," + std::string(fracao);
     return s;
 }
 
-Linha::Linha(std::string_view registro, const std::string* referencia)
-    : registro_(registro), referencia_(referencia) {
+Linha::Linha(std::string_view registro, const std::string* referencia) : registro_(registro), referencia_(referencia) {
     Fixo(registro);
 }
 
-void Linha::Recusa(const char* campo, int largura, std::string valor,
-                   const std::string& problema) const {
-    throw ErroValorCampo(std::string(registro_), campo, pos_ + 1, pos_ + largura,
-                         std::move(valor), referencia_ ? *referencia_ : std::string(),
-                         problema);
+void Linha::Recusa(const char* campo, int largura, std::string valor, const std::string& problema) const {
+    throw ErroValorCampo(std::string(registro_), campo, pos_ + 1, pos_ + largura, std::move(valor),
+                         referencia_ ? *referencia_ : std::string(), problema);
 }
 
 // The two faults of the program are raised out of line, so that the checks
 // cost the field rules no more than a comparison.
 void Linha::AlemDaLinha() const {
-    throw std::logic_error("Registro " + std::string(registro_) +
-                           ": campo além da posição 126 (erro do programa).");
+    throw std::logic_error("Registro " + std::string(registro_) + ": campo além da posição 126 (erro do programa).");
 }
 
 void Linha::Incompleta() const {
-    throw std::logic_error("Registro " + std::string(registro_) + " com " +
-                           std::to_string(pos_) + " caracteres em vez de 126 (erro do " +
-                           "programa); a linha não foi gravada.");
+    throw std::logic_error("Registro " + std::string(registro_) + " com " + std::to_string(pos_) +
+                           " caracteres em vez de 126 (erro do " + "programa); a linha não foi gravada.");
 }
 
 char* Linha::Reserva(int largura) {
@@ -229,8 +212,7 @@ Linha& Linha::Preenche(int largura, char f) {
 }
 
 Linha& Linha::Fixo(std::string_view constante) {
-    std::memcpy(Reserva(static_cast<int>(constante.size())), constante.data(),
-                constante.size());
+    std::memcpy(Reserva(static_cast<int>(constante.size())), constante.data(), constante.size());
     return *this;
 }
 
@@ -255,8 +237,7 @@ Linha& Linha::Direita(std::string_view texto, int largura, char f) {
 }
 
 Linha& Linha::Valor(const char* campo, double valor, int largura, int decimais) {
-    if (!std::isfinite(valor))
-        Recusa(campo, largura, TextoValor(valor, decimais), "não é um número");
+    if (!std::isfinite(valor)) Recusa(campo, largura, TextoValor(valor, decimais), "não é um número");
     // The common case: digits written straight into the field from the right.
     std::uint64_t r;
     const double absoluto = std::fabs(valor);
@@ -279,8 +260,7 @@ Linha& Linha::Valor(const char* campo, double valor, int largura, int decimais) 
     return Direita(std::string_view(digitos, static_cast<std::size_t>(n)), largura, '0');
 }
 
-std::string_view Linha::DigitosInteiro(const char* campo, std::int64_t valor, int largura,
-                                       char* texto) const {
+std::string_view Linha::DigitosInteiro(const char* campo, std::int64_t valor, int largura, char* texto) const {
     const auto fim = std::to_chars(texto, texto + 24, valor).ptr;
     const std::string_view digitos(texto, static_cast<std::size_t>(fim - texto));
     if (valor < 0)
@@ -305,9 +285,8 @@ Linha& Linha::InteiroEsquerda(const char* campo, std::int64_t valor, int largura
 Linha& Linha::NumeroEmTexto(const char* campo, std::string_view texto, int largura) {
     const bool negativo = !texto.empty() && texto[0] == '-';
     const std::string_view digitos = texto.substr(negativo ? 1 : 0);
-    const bool numero = !digitos.empty() && std::all_of(digitos.begin(), digitos.end(), [](char c) {
-        return c >= '0' && c <= '9';
-    });
+    const bool numero =
+        !digitos.empty() && std::all_of(digitos.begin(), digitos.end(), [](char c) { return c >= '0' && c <= '9'; });
     if (!numero) return Direita(texto, largura, '0');
     const auto significativos = std::min(digitos.find_first_not_of('0'), digitos.size());
     const std::string_view valor = digitos.substr(significativos);

@@ -25,9 +25,9 @@ inline constexpr int TamanhoDigitosValor = 400;
 int DigitosValor(double valor, int decimais, char* saida);
 
 // Text pipeline steps applied in place to a Windows-1252 field.
-void Apara(std::string& texto);               // rule 4: leading and trailing blanks
-void TiraPontuacao(std::string& texto);       // rule 3
-void SoDigitos(std::string& texto);           // keeps 0-9 only
+void Apara(std::string& texto);          // rule 4: leading and trailing blanks
+void TiraPontuacao(std::string& texto);  // rule 3
+void SoDigitos(std::string& texto);      // keeps 0-9 only
 void UltimosCaracteres(std::string& texto, std::size_t quantos);
 
 // Brazilian form of an amount for messages: 15 significant digits, at least
@@ -82,10 +82,8 @@ private:
     char* Reserva(int largura);
     [[noreturn]] void AlemDaLinha() const;
     [[noreturn]] void Incompleta() const;
-    std::string_view DigitosInteiro(const char* campo, std::int64_t valor, int largura,
-                                    char* texto) const;
-    [[noreturn]] void Recusa(const char* campo, int largura, std::string valor,
-                             const std::string& problema) const;
+    std::string_view DigitosInteiro(const char* campo, std::int64_t valor, int largura, char* texto) const;
+    [[noreturn]] void Recusa(const char* campo, int largura, std::string valor, const std::string& problema) const;
 
     char buf_[TamanhoLinha + 2];  // every position is written by the fields
     int pos_ = 0;

@@ -28,9 +28,9 @@ constexpr std::string_view FornecedorEmail = "sintegra@nelvora.com.br";
 // Steps applied to a text field before it is aligned, in this order.
 enum Regra : unsigned {
     Nada = 0,
-    Aparado = 1,          // rule 4
-    SemPontuacao = 2,     // rule 3
-    Digitos = 4,          // numeric contact fields keep only their digits
+    Aparado = 1,       // rule 4
+    SemPontuacao = 2,  // rule 3
+    Digitos = 4,       // numeric contact fields keep only their digits
     // A CNPJ, digits or the letters of the alphanumeric CNPJ: upper-case, and
     // without the blanks a typed number carries, so that a valid one always
     // fits its 14 positions whole.
@@ -43,13 +43,11 @@ std::atomic<unsigned> SequenciaTemporario{0};
 
 }  // namespace
 
-ErroValorCampo::ErroValorCampo(std::string registro, std::string campo, int posicaoInicial,
-                               int posicaoFinal, std::string valor, std::string referencia,
-                               const std::string& problema)
+ErroValorCampo::ErroValorCampo(std::string registro, std::string campo, int posicaoInicial, int posicaoFinal,
+                               std::string valor, std::string referencia, const std::string& problema)
     : std::runtime_error("Não foi possível gravar o registro " + registro +
-                         (referencia.empty() ? "" : ", " + referencia) + ": o valor " + valor +
-                         " do campo \"" + campo + "\" (posições " +
-                         std::to_string(posicaoInicial) + " a " + std::to_string(posicaoFinal) +
+                         (referencia.empty() ? "" : ", " + referencia) + ": o valor " + valor + " do campo \"" + campo +
+                         "\" (posições " + std::to_string(posicaoInicial) + " a " + std::to_string(posicaoFinal) +
                          ") " + problema + ". Corrija esse valor na origem e exporte novamente."),
       registro_(std::move(registro)),
       campo_(std::move(campo)),
@@ -78,8 +76,7 @@ std::string AlinhaDireita(std::string_view valor, int largura, char preenchiment
         ++caracteres;
     }
     if (corte < valor.size()) return std::string(valor.substr(0, corte));
-    return std::string(static_cast<std::size_t>(largura) - caracteres, preenchimento) +
-           std::string(valor);
+    return std::string(static_cast<std::size_t>(largura) - caracteres, preenchimento) + std::string(valor);
 }
 
 tSintegra::tSintegra(std::string caminho) : caminho_(std::move(caminho)) {}
@@ -103,9 +100,7 @@ void RemoveTemporariosAbandonados(const std::string& alvo) {
             continue;
         const std::string resto = nome.substr(prefixo.size());
         const auto hifen = resto.find('-');
-        if (hifen == 0 || hifen == std::string::npos ||
-            resto.find_first_not_of("0123456789") != hifen)
-            continue;
+        if (hifen == 0 || hifen == std::string::npos || resto.find_first_not_of("0123456789") != hifen) continue;
         const long pid = std::strtol(resto.c_str(), nullptr, 10);
         if (pid <= 0 || pid == ::getpid()) continue;
         if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) fs::remove(entrada.path(), e);
@@ -136,13 +131,12 @@ bool tSintegra::AbreArquivo(std::string_view nomeArquivo) {
 }
 
 std::string tSintegra::MensagemFalhaCriacao() const {
-    return "Não foi possível criar o arquivo " + nomeArquivoCompleto_ +
-           " no caminho especificado.";
+    return "Não foi possível criar o arquivo " + nomeArquivoCompleto_ + " no caminho especificado.";
 }
 
 void tSintegra::FalhaGravacao(const char* acao, int erro) const {
-    throw ErroArquivo(std::string("Não foi possível ") + acao + " o arquivo " +
-                      nomeArquivoCompleto_ + ": " + DescricaoErroSistema(erro) + ".");
+    throw ErroArquivo(std::string("Não foi possível ") + acao + " o arquivo " + nomeArquivoCompleto_ + ": " +
+                      DescricaoErroSistema(erro) + ".");
 }
 
 void tSintegra::Descarrega() {
@@ -160,9 +154,7 @@ void tSintegra::Descarrega() {
     usado_ = 0;
 }
 
-Linha tSintegra::NovaLinha(std::string_view registro) const {
-    return Linha(registro, &referencia_);
-}
+Linha tSintegra::NovaLinha(std::string_view registro) const { return Linha(registro, &referencia_); }
 
 void tSintegra::GravaLinha(const Linha& l) {
     const char* linha = l.Completa();  // a line of another length is never written
@@ -184,8 +176,7 @@ void tSintegra::FechaArquivo(const std::function<void(const std::string&)>& ante
         fd_ = -1;
         if (::close(fd) != 0) FalhaGravacao("fechar", errno);
         if (antesDePublicar) antesDePublicar(nomeTemporario_);
-        if (::rename(nomeTemporario_.c_str(), nomeArquivoCompleto_.c_str()) != 0)
-            FalhaGravacao("fechar", errno);
+        if (::rename(nomeTemporario_.c_str(), nomeArquivoCompleto_.c_str()) != 0) FalhaGravacao("fechar", errno);
     } catch (...) {
         AbandonaArquivo();
         throw;
@@ -236,10 +227,9 @@ const std::string& NumeroDocumento(std::string& campo, std::string_view utf8) {
 
 // ---------------------------------------------------------------- 10, 11, 90
 
-void tSintegra::Registro10(std::string_view CNPJ, std::string_view InscricaoEstadual,
-                           std::string_view NomeContribuinte, std::string_view Municipio,
-                           std::string_view UF, std::string_view Fax, sintegra::Data DataInicial,
-                           sintegra::Data DataFinal, std::int64_t CodigoEstrutura,
+void tSintegra::Registro10(std::string_view CNPJ, std::string_view InscricaoEstadual, std::string_view NomeContribuinte,
+                           std::string_view Municipio, std::string_view UF, std::string_view Fax,
+                           sintegra::Data DataInicial, sintegra::Data DataFinal, std::int64_t CodigoEstrutura,
                            std::int64_t CodigoNatureza, std::int64_t CodigoFinalidade) {
     Linha l = NovaLinha("10");
     l.Direita(Prepara(campo_, CNPJ, SemPontuacao | Identidade), 14, '0')
@@ -260,9 +250,8 @@ void tSintegra::Registro10(std::string_view CNPJ, std::string_view InscricaoEsta
     GravaLinha(l);
 }
 
-void tSintegra::Registro11(std::string_view Logradouro, std::string_view Numero,
-                           std::string_view Complemento, std::string_view Bairro,
-                           std::string_view CEP, std::string_view NomeContato,
+void tSintegra::Registro11(std::string_view Logradouro, std::string_view Numero, std::string_view Complemento,
+                           std::string_view Bairro, std::string_view CEP, std::string_view NomeContato,
                            std::string_view Telefone) {
     Linha l = NovaLinha("11");
     l.Esquerda(Prepara(campo_, Logradouro, Nada), 34, ' ')
@@ -275,8 +264,8 @@ void tSintegra::Registro11(std::string_view Logradouro, std::string_view Numero,
     GravaLinha(l);
 }
 
-void tSintegra::Registro90(std::string_view CNPJ, std::string_view InscricaoEstadual,
-                           std::string_view TipoTotalizado, std::int64_t Total) {
+void tSintegra::Registro90(std::string_view CNPJ, std::string_view InscricaoEstadual, std::string_view TipoTotalizado,
+                           std::int64_t Total) {
     if (Total <= 0) return;
     ++qtdTotal_;
     // Every 90 line carries the number of 90 lines of the file: one per type
@@ -296,14 +285,11 @@ void tSintegra::Registro90(std::string_view CNPJ, std::string_view InscricaoEsta
 
 // ---------------------------------------------------------------- 50, 54
 
-void tSintegra::Registro50(std::string_view CNPJ, std::string_view InscricaoEstadual,
-                           sintegra::Data DataEmissao, std::string_view UF,
-                           std::string_view Modelo, std::string_view Serie,
-                           std::string_view Numero, std::string_view CFOP,
-                           std::string_view Emitente, double ValorTotal,
-                           double BaseCalculoICMS, double ValorICMS,
-                           double IsentaNaoTributada, double Outras, double Aliquota,
-                           std::string_view Situacao) {
+void tSintegra::Registro50(std::string_view CNPJ, std::string_view InscricaoEstadual, sintegra::Data DataEmissao,
+                           std::string_view UF, std::string_view Modelo, std::string_view Serie,
+                           std::string_view Numero, std::string_view CFOP, std::string_view Emitente, double ValorTotal,
+                           double BaseCalculoICMS, double ValorICMS, double IsentaNaoTributada, double Outras,
+                           double Aliquota, std::string_view Situacao) {
     ++qtd50_;
     ++qtdTotal_;
     Linha l = NovaLinha("50");
@@ -330,13 +316,11 @@ void tSintegra::Registro50(std::string_view CNPJ, std::string_view InscricaoEsta
     GravaLinha(l);
 }
 
-void tSintegra::Registro54(std::string_view CNPJ, std::string_view Modelo,
-                           std::string_view Serie, std::string_view Numero,
-                           std::string_view CFOP, std::string_view CST,
-                           std::string_view NumeroItem, std::string_view CodigoProduto,
-                           double Quantidade, double ValorProduto, double ValorDesconto,
-                           double BaseCalculoICMS, double BaseCalculoICMSST, double ValorIPI,
-                           double AliquotaICMS) {
+void tSintegra::Registro54(std::string_view CNPJ, std::string_view Modelo, std::string_view Serie,
+                           std::string_view Numero, std::string_view CFOP, std::string_view CST,
+                           std::string_view NumeroItem, std::string_view CodigoProduto, double Quantidade,
+                           double ValorProduto, double ValorDesconto, double BaseCalculoICMS, double BaseCalculoICMSST,
+                           double ValorIPI, double AliquotaICMS) {
     ++qtd54_;
     ++qtdTotal_;
     Linha l = NovaLinha("54");
@@ -360,19 +344,17 @@ void tSintegra::Registro54(std::string_view CNPJ, std::string_view Modelo,
 
 // ---------------------------------------------------------------- 60
 
-void tSintegra::Registro60M(std::string_view NumeroSerie, std::string_view NumeroOrdem,
-                            sintegra::Data DataEmissao, std::string_view ModeloDocumento,
-                            std::int64_t COOInicial, std::int64_t COOFinal,
-                            std::int64_t ContadorReducaoZ, std::int64_t ContadorReinicioOperacao,
-                            double VendaBruta, double GrandeTotal) {
+void tSintegra::Registro60M(std::string_view NumeroSerie, std::string_view NumeroOrdem, sintegra::Data DataEmissao,
+                            std::string_view ModeloDocumento, std::int64_t COOInicial, std::int64_t COOFinal,
+                            std::int64_t ContadorReducaoZ, std::int64_t ContadorReinicioOperacao, double VendaBruta,
+                            double GrandeTotal) {
     ++qtd60_;
     ++qtdTotal_;
     Linha l = NovaLinha("60M");
     namespace L = larguras60;
     l.Data(DataEmissao)
         .Esquerda(Prepara(campo_, NumeroSerie, Nada), L::SerieEquipamento, ' ')
-        .NumeroEmTexto("Número de ordem sequencial do equipamento",
-                       Prepara(campo_, NumeroOrdem, Nada), L::NumeroOrdem)
+        .NumeroEmTexto("Número de ordem sequencial do equipamento", Prepara(campo_, NumeroOrdem, Nada), L::NumeroOrdem)
         .Direita(Prepara(campo_, ModeloDocumento, Nada), 2, '0')
         .Inteiro("Contador de ordem de operação no início do dia", COOInicial, L::COO)
         .Inteiro("Contador de ordem de operação no fim do dia", COOFinal, L::COO)
@@ -384,32 +366,26 @@ void tSintegra::Registro60M(std::string_view NumeroSerie, std::string_view Numer
     GravaLinha(l);
 }
 
-void tSintegra::Registro60A(std::string_view NumeroSerie, std::string_view Aliquota,
-                            sintegra::Data DataEmissao, double Valor) {
+void tSintegra::Registro60A(std::string_view NumeroSerie, std::string_view Aliquota, sintegra::Data DataEmissao,
+                            double Valor) {
     ++qtd60_;
     ++qtdTotal_;
     Linha l = NovaLinha("60A");
     l.Data(DataEmissao).Esquerda(Prepara(campo_, NumeroSerie, Nada), 20, ' ');
     // The typed-in codes FF, II and NN stand for the one-letter codes F, I and N.
     Prepara(campo_, Aliquota, Aparado);
-    if (campo_ == "FF")
-        campo_ = "F";
-    else if (campo_ == "II")
-        campo_ = "I";
-    else if (campo_ == "NN")
-        campo_ = "N";
-    else
-        Prepara(campo_, Aliquota, Nada);
+    if (campo_ == "FF") campo_ = "F";
+    else if (campo_ == "II") campo_ = "I";
+    else if (campo_ == "NN") campo_ = "N";
+    else Prepara(campo_, Aliquota, Nada);
     l.Esquerda(campo_, larguras60::Aliquota, ' ')
-        .Valor("Valor acumulado no totalizador parcial", Valor, larguras60::ValorTotalizador,
-               larguras60::Decimais)
+        .Valor("Valor acumulado no totalizador parcial", Valor, larguras60::ValorTotalizador, larguras60::Decimais)
         .Brancos(79);
     GravaLinha(l);
 }
 
-void tSintegra::Registro60D(std::string_view NumeroSerie, std::string_view CodigoProduto,
-                            sintegra::Data DataEmissao, std::string_view Aliquota,
-                            double Quantidade, double Valor, double BaseCalculoICMS,
+void tSintegra::Registro60D(std::string_view NumeroSerie, std::string_view CodigoProduto, sintegra::Data DataEmissao,
+                            std::string_view Aliquota, double Quantidade, double Valor, double BaseCalculoICMS,
                             double ValorICMS) {
     ++qtd60_;
     ++qtdTotal_;
@@ -426,11 +402,10 @@ void tSintegra::Registro60D(std::string_view NumeroSerie, std::string_view Codig
     GravaLinha(l);
 }
 
-void tSintegra::Registro60I(std::string_view NumeroSerie, std::string_view ModeloDocumento,
-                            sintegra::Data DataEmissao, std::string_view CodigoProduto,
-                            std::string_view Aliquota, std::int64_t NumeroDocumento,
-                            std::int64_t NumeroItem, double Quantidade, double Valor,
-                            double BaseCalculoICMS, double ValorICMS) {
+void tSintegra::Registro60I(std::string_view NumeroSerie, std::string_view ModeloDocumento, sintegra::Data DataEmissao,
+                            std::string_view CodigoProduto, std::string_view Aliquota, std::int64_t NumeroDocumento,
+                            std::int64_t NumeroItem, double Quantidade, double Valor, double BaseCalculoICMS,
+                            double ValorICMS) {
     ++qtd60_;
     ++qtdTotal_;
     Linha l = NovaLinha("60I");
@@ -449,9 +424,8 @@ void tSintegra::Registro60I(std::string_view NumeroSerie, std::string_view Model
     GravaLinha(l);
 }
 
-void tSintegra::Registro60R(std::string_view MesAno, std::string_view CodigoProduto,
-                            std::string_view Aliquota, double Quantidade, double Valor,
-                            double BaseCalculoICMS) {
+void tSintegra::Registro60R(std::string_view MesAno, std::string_view CodigoProduto, std::string_view Aliquota,
+                            double Quantidade, double Valor, double BaseCalculoICMS) {
     ++qtd60_;
     ++qtdTotal_;
     Linha l = NovaLinha("60R");
@@ -467,10 +441,9 @@ void tSintegra::Registro60R(std::string_view MesAno, std::string_view CodigoProd
 
 // ---------------------------------------------------------------- 61, 61R, 74, 75
 
-void tSintegra::Registro61(std::int64_t Modelo, std::string_view Serie,
-                           sintegra::Data DataEmissao, std::int64_t NumeroInicial,
-                           std::int64_t NumeroFinal, double ValorTotal, double BaseCalculoICMS,
-                           double ValorICMS, double IsentaNaoTributada, double Outras,
+void tSintegra::Registro61(std::int64_t Modelo, std::string_view Serie, sintegra::Data DataEmissao,
+                           std::int64_t NumeroInicial, std::int64_t NumeroFinal, double ValorTotal,
+                           double BaseCalculoICMS, double ValorICMS, double IsentaNaoTributada, double Outras,
                            double Aliquota) {
     ++qtd61_;
     ++qtdTotal_;
@@ -493,9 +466,8 @@ void tSintegra::Registro61(std::int64_t Modelo, std::string_view Serie,
     GravaLinha(l);
 }
 
-void tSintegra::Registro61R(std::int64_t Mes, std::int64_t Ano, std::string_view CodigoProduto,
-                            double Quantidade, double Valor, double BaseCalculoICMS,
-                            double Aliquota) {
+void tSintegra::Registro61R(std::int64_t Mes, std::int64_t Ano, std::string_view CodigoProduto, double Quantidade,
+                            double Valor, double BaseCalculoICMS, double Aliquota) {
     ++qtd61_;
     ++qtdTotal_;
     Linha l = NovaLinha("61R");
@@ -510,8 +482,8 @@ void tSintegra::Registro61R(std::int64_t Mes, std::int64_t Ano, std::string_view
     GravaLinha(l);
 }
 
-void tSintegra::Registro74(std::string_view CodigoProduto, sintegra::Data DataInventario,
-                           std::string_view UF, double Quantidade, double Valor) {
+void tSintegra::Registro74(std::string_view CodigoProduto, sintegra::Data DataInventario, std::string_view UF,
+                           double Quantidade, double Valor) {
     ++qtd74_;
     ++qtdTotal_;
     Linha l = NovaLinha("74");
@@ -519,7 +491,7 @@ void tSintegra::Registro74(std::string_view CodigoProduto, sintegra::Data DataIn
         .Esquerda(Prepara(campo_, CodigoProduto, Nada), 14, ' ')
         .Valor("Quantidade do produto", Quantidade, 13, 3)
         .Valor("Valor do produto", Valor, 13, 2)
-        .Fixo("1")   // goods owned and held by the informant
+        .Fixo("1")  // goods owned and held by the informant
         .Zeros(14)
         .Brancos(14)
         .Esquerda(Prepara(campo_, UF, Nada), 2, ' ')
@@ -527,11 +499,10 @@ void tSintegra::Registro74(std::string_view CodigoProduto, sintegra::Data DataIn
     GravaLinha(l);
 }
 
-void tSintegra::Registro75(std::string_view CodigoProduto, std::string_view CodigoNCM,
-                           sintegra::Data DataInicial, sintegra::Data DataFinal,
-                           std::string_view Descricao, std::string_view Unidade,
-                           double AliquotaIPI, double AliquotaICMS,
-                           double ReducaoBaseCalculoICMS, double BaseCalculoICMSST) {
+void tSintegra::Registro75(std::string_view CodigoProduto, std::string_view CodigoNCM, sintegra::Data DataInicial,
+                           sintegra::Data DataFinal, std::string_view Descricao, std::string_view Unidade,
+                           double AliquotaIPI, double AliquotaICMS, double ReducaoBaseCalculoICMS,
+                           double BaseCalculoICMSST) {
     ++qtd75_;
     ++qtdTotal_;
     Linha l = NovaLinha("75");
@@ -562,9 +533,8 @@ void tSintegra::Registro88SF() {
     GravaLinha(l);
 }
 
-void tSintegra::Registro88EC(std::string_view NomeResponsavel, std::string_view CPF,
-                             std::string_view CRC, std::string_view Telefone,
-                             std::string_view Email, std::string_view Indicador) {
+void tSintegra::Registro88EC(std::string_view NomeResponsavel, std::string_view CPF, std::string_view CRC,
+                             std::string_view Telefone, std::string_view Email, std::string_view Indicador) {
     ++qtd88_;
     ++qtdTotal_;
     Linha l = NovaLinha("88EC");

@@ -49,12 +49,11 @@ public:
 // with its positions, the value and the reference set by DefineReferencia.
 class ErroValorCampo : public std::runtime_error {
 public:
-    ErroValorCampo(std::string registro, std::string campo, int posicaoInicial,
-                   int posicaoFinal, std::string valor, std::string referencia,
-                   const std::string& problema);
+    ErroValorCampo(std::string registro, std::string campo, int posicaoInicial, int posicaoFinal, std::string valor,
+                   std::string referencia, const std::string& problema);
 
-    const std::string& Registro() const { return registro_; }      // "60M"
-    const std::string& Campo() const { return campo_; }            // as the layout names it
+    const std::string& Registro() const { return registro_; }  // "60M"
+    const std::string& Campo() const { return campo_; }        // as the layout names it
     int PosicaoInicial() const { return posicaoInicial_; }
     int PosicaoFinal() const { return posicaoFinal_; }
     const std::string& Valor() const { return valor_; }            // Brazilian form: 1.234,56
@@ -122,74 +121,58 @@ public:
     const std::string& Referencia() const { return referencia_; }
 
     // Records 10, 11 and 90.
-    void Registro10(std::string_view CNPJ, std::string_view InscricaoEstadual,
-                    std::string_view NomeContribuinte, std::string_view Municipio,
-                    std::string_view UF, std::string_view Fax, Data DataInicial,
-                    Data DataFinal, std::int64_t CodigoEstrutura,
-                    std::int64_t CodigoNatureza, std::int64_t CodigoFinalidade);
-    void Registro11(std::string_view Logradouro, std::string_view Numero,
-                    std::string_view Complemento, std::string_view Bairro,
-                    std::string_view CEP, std::string_view NomeContato,
+    void Registro10(std::string_view CNPJ, std::string_view InscricaoEstadual, std::string_view NomeContribuinte,
+                    std::string_view Municipio, std::string_view UF, std::string_view Fax, Data DataInicial,
+                    Data DataFinal, std::int64_t CodigoEstrutura, std::int64_t CodigoNatureza,
+                    std::int64_t CodigoFinalidade);
+    void Registro11(std::string_view Logradouro, std::string_view Numero, std::string_view Complemento,
+                    std::string_view Bairro, std::string_view CEP, std::string_view NomeContato,
                     std::string_view Telefone);
-    void Registro90(std::string_view CNPJ, std::string_view InscricaoEstadual,
-                    std::string_view TipoTotalizado, std::int64_t Total);
+    void Registro90(std::string_view CNPJ, std::string_view InscricaoEstadual, std::string_view TipoTotalizado,
+                    std::int64_t Total);
 
     // Records 50 and 54.
-    void Registro50(std::string_view CNPJ, std::string_view InscricaoEstadual,
-                    Data DataEmissao, std::string_view UF, std::string_view Modelo,
-                    std::string_view Serie, std::string_view Numero,
-                    std::string_view CFOP, std::string_view Emitente, double ValorTotal,
-                    double BaseCalculoICMS, double ValorICMS, double IsentaNaoTributada,
-                    double Outras, double Aliquota, std::string_view Situacao);
-    void Registro54(std::string_view CNPJ, std::string_view Modelo,
-                    std::string_view Serie, std::string_view Numero,
-                    std::string_view CFOP, std::string_view CST,
-                    std::string_view NumeroItem, std::string_view CodigoProduto,
-                    double Quantidade, double ValorProduto, double ValorDesconto,
-                    double BaseCalculoICMS, double BaseCalculoICMSST, double ValorIPI,
-                    double AliquotaICMS);
+    void Registro50(std::string_view CNPJ, std::string_view InscricaoEstadual, Data DataEmissao, std::string_view UF,
+                    std::string_view Modelo, std::string_view Serie, std::string_view Numero, std::string_view CFOP,
+                    std::string_view Emitente, double ValorTotal, double BaseCalculoICMS, double ValorICMS,
+                    double IsentaNaoTributada, double Outras, double Aliquota, std::string_view Situacao);
+    void Registro54(std::string_view CNPJ, std::string_view Modelo, std::string_view Serie, std::string_view Numero,
+                    std::string_view CFOP, std::string_view CST, std::string_view NumeroItem,
+                    std::string_view CodigoProduto, double Quantidade, double ValorProduto, double ValorDesconto,
+                    double BaseCalculoICMS, double BaseCalculoICMSST, double ValorIPI, double AliquotaICMS);
 
     // Records 60M, 60A, 60D, 60I and 60R.
-    void Registro60M(std::string_view NumeroSerie, std::string_view NumeroOrdem,
-                     Data DataEmissao, std::string_view ModeloDocumento,
-                     std::int64_t COOInicial, std::int64_t COOFinal,
-                     std::int64_t ContadorReducaoZ, std::int64_t ContadorReinicioOperacao,
-                     double VendaBruta, double GrandeTotal);
-    void Registro60A(std::string_view NumeroSerie, std::string_view Aliquota,
-                     Data DataEmissao, double Valor);
-    void Registro60D(std::string_view NumeroSerie, std::string_view CodigoProduto,
-                     Data DataEmissao, std::string_view Aliquota, double Quantidade,
-                     double Valor, double BaseCalculoICMS, double ValorICMS);
-    void Registro60I(std::string_view NumeroSerie, std::string_view ModeloDocumento,
-                     Data DataEmissao, std::string_view CodigoProduto,
-                     std::string_view Aliquota, std::int64_t NumeroDocumento,
-                     std::int64_t NumeroItem,
-                     double Quantidade, double Valor, double BaseCalculoICMS,
+    void Registro60M(std::string_view NumeroSerie, std::string_view NumeroOrdem, Data DataEmissao,
+                     std::string_view ModeloDocumento, std::int64_t COOInicial, std::int64_t COOFinal,
+                     std::int64_t ContadorReducaoZ, std::int64_t ContadorReinicioOperacao, double VendaBruta,
+                     double GrandeTotal);
+    void Registro60A(std::string_view NumeroSerie, std::string_view Aliquota, Data DataEmissao, double Valor);
+    void Registro60D(std::string_view NumeroSerie, std::string_view CodigoProduto, Data DataEmissao,
+                     std::string_view Aliquota, double Quantidade, double Valor, double BaseCalculoICMS,
                      double ValorICMS);
-    void Registro60R(std::string_view MesAno, std::string_view CodigoProduto,
-                     std::string_view Aliquota, double Quantidade, double Valor,
-                     double BaseCalculoICMS);
+    void Registro60I(std::string_view NumeroSerie, std::string_view ModeloDocumento, Data DataEmissao,
+                     std::string_view CodigoProduto, std::string_view Aliquota, std::int64_t NumeroDocumento,
+                     std::int64_t NumeroItem, double Quantidade, double Valor, double BaseCalculoICMS,
+                     double ValorICMS);
+    void Registro60R(std::string_view MesAno, std::string_view CodigoProduto, std::string_view Aliquota,
+                     double Quantidade, double Valor, double BaseCalculoICMS);
 
     // Records 61, 61R, 74 and 75.
-    void Registro61(std::int64_t Modelo, std::string_view Serie, Data DataEmissao,
-                    std::int64_t NumeroInicial, std::int64_t NumeroFinal, double ValorTotal,
-                    double BaseCalculoICMS, double ValorICMS, double IsentaNaoTributada,
-                    double Outras, double Aliquota);
-    void Registro61R(std::int64_t Mes, std::int64_t Ano, std::string_view CodigoProduto,
-                     double Quantidade,
+    void Registro61(std::int64_t Modelo, std::string_view Serie, Data DataEmissao, std::int64_t NumeroInicial,
+                    std::int64_t NumeroFinal, double ValorTotal, double BaseCalculoICMS, double ValorICMS,
+                    double IsentaNaoTributada, double Outras, double Aliquota);
+    void Registro61R(std::int64_t Mes, std::int64_t Ano, std::string_view CodigoProduto, double Quantidade,
                      double Valor, double BaseCalculoICMS, double Aliquota);
-    void Registro74(std::string_view CodigoProduto, Data DataInventario,
-                    std::string_view UF, double Quantidade, double Valor);
-    void Registro75(std::string_view CodigoProduto, std::string_view CodigoNCM,
-                    Data DataInicial, Data DataFinal, std::string_view Descricao,
-                    std::string_view Unidade, double AliquotaIPI, double AliquotaICMS,
+    void Registro74(std::string_view CodigoProduto, Data DataInventario, std::string_view UF, double Quantidade,
+                    double Valor);
+    void Registro75(std::string_view CodigoProduto, std::string_view CodigoNCM, Data DataInicial, Data DataFinal,
+                    std::string_view Descricao, std::string_view Unidade, double AliquotaIPI, double AliquotaICMS,
                     double ReducaoBaseCalculoICMS, double BaseCalculoICMSST);
 
     // Records 88.
     void Registro88SF();
-    void Registro88EC(std::string_view NomeResponsavel, std::string_view CPF,
-                      std::string_view CRC, std::string_view Telefone,
-                      std::string_view Email, std::string_view Indicador);
+    void Registro88EC(std::string_view NomeResponsavel, std::string_view CPF, std::string_view CRC,
+                      std::string_view Telefone, std::string_view Email, std::string_view Indicador);
     void Registro88SME(std::string_view CNPJ, std::string_view InscricaoEstadual);
     void Registro88SMS(std::string_view CNPJ, std::string_view InscricaoEstadual);
 

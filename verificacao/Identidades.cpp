@@ -139,8 +139,7 @@ Resultado DF(std::string_view s) {
 Resultado GO(std::string_view s) {
     if (s.size() != 9) return FormaErrada();
     const std::string_view inicio = s.substr(0, 2);
-    if (inicio != "10" && inicio != "11" && inicio != "15" && !(inicio >= "20" && inicio <= "29"))
-        return FormaErrada();
+    if (inicio != "10" && inicio != "11" && inicio != "15" && !(inicio >= "20" && inicio <= "29")) return FormaErrada();
     const long n = Numero(s.substr(0, 8));
     if (n == 11094402) return Ok(s[8] == '0' || s[8] == '1');
     const int r = Soma(s, {9, 8, 7, 6, 5, 4, 3, 2}) % 11;
@@ -216,8 +215,7 @@ Resultado RS(std::string_view s) {
 }
 
 Resultado RO(std::string_view s) {
-    if (s.size() == 14)
-        return Ok(Confere(s, 13, Modulo11MenosDez(Soma(s, {6, 5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2}))));
+    if (s.size() == 14) return Ok(Confere(s, 13, Modulo11MenosDez(Soma(s, {6, 5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2}))));
     if (s.size() == 9)  // before August 2000: the town code does not count
         return Ok(Confere(s, 8, Modulo11MenosDez(Soma(s, {6, 5, 4, 3, 2}, 3))));
     return FormaErrada();

@@ -26,10 +26,10 @@ bool UFValida(std::string_view uf);
 
 enum class ResultadoIE {
     Valida,
-    Isento,            // the word ISENTO
-    UFDesconhecida,    // no rule: the state abbreviation is not one of the 27
-    FormaInvalida,     // wrong length, letters, or digits a state never issues
-    DigitoInvalido,    // the check digits do not match
+    Isento,          // the word ISENTO
+    UFDesconhecida,  // no rule: the state abbreviation is not one of the 27
+    FormaInvalida,   // wrong length, letters, or digits a state never issues
+    DigitoInvalido,  // the check digits do not match
 };
 
 // `ie` is the field as read, blanks and the punctuation ". - /" allowed around

@@ -125,8 +125,8 @@ std::string TextoAchado(const Achado& a) {
 std::string CabecalhoCSV() { return "Nível;Linha;Registro;Campo;Início;Fim;Mensagem"; }
 
 std::string LinhaCSV(const Achado& a) {
-    return std::string(TextoNivel(a.NivelAchado)) + ";" + std::to_string(a.Linha) + ";" + CampoCSV(a.Registro) +
-           ";" + CampoCSV(a.Campo) + ";" + std::to_string(a.Inicio) + ";" + std::to_string(a.Fim) + ";" +
+    return std::string(TextoNivel(a.NivelAchado)) + ";" + std::to_string(a.Linha) + ";" + CampoCSV(a.Registro) + ";" +
+           CampoCSV(a.Campo) + ";" + std::to_string(a.Inicio) + ";" + std::to_string(a.Fim) + ";" +
            CampoCSV(a.Mensagem);
 }
 
@@ -145,9 +145,9 @@ std::string TextoFinalidade(const std::string& codigo) {
 std::string TextoResumo(const Resumo& s) {
     std::string r = "Resumo do arquivo\n";
     if (!s.CNPJ.empty())
-        r += "  Empresa: " + s.RazaoSocial + "  CNPJ " + s.CNPJ + "  UF " + s.UF + "\n  Período: " +
-             Data(s.DataInicial) + " a " + Data(s.DataFinal) + "\n  Finalidade: " + TextoFinalidade(s.Finalidade) +
-             "\n";
+        r += "  Empresa: " + s.RazaoSocial + "  CNPJ " + s.CNPJ + "  UF " + s.UF +
+             "\n  Período: " + Data(s.DataInicial) + " a " + Data(s.DataFinal) +
+             "\n  Finalidade: " + TextoFinalidade(s.Finalidade) + "\n";
     r += "  Linhas: " + std::to_string(s.Linhas) + "\n\nRegistros por tipo\n";
     {
         Tabela t({"Tipo", "Registros"});
@@ -183,7 +183,8 @@ std::string ResumoCSV(const Resumo& s) {
     std::string r = "Quadro;Chave;Registros;Valor;Base ICMS;ICMS;Isentas;Outras\n";
     if (!s.Finalidade.empty()) r += "Finalidade;" + CampoCSV(TextoFinalidade(s.Finalidade)) + ";;;;;;\n";
     r += "Linhas;;" + std::to_string(s.Linhas) + ";;;;;\n";
-    for (const auto& [tipo, n] : s.RegistrosPorTipo) r += "Registros por tipo;" + tipo + ";" + std::to_string(n) + ";;;;;\n";
+    for (const auto& [tipo, n] : s.RegistrosPorTipo)
+        r += "Registros por tipo;" + tipo + ";" + std::to_string(n) + ";;;;;\n";
     auto totais = [&](const char* quadro, const auto& m) {
         for (const auto& [c, t] : m)
             r += std::string(quadro) + ";" + CampoCSV(c) + ";" + std::to_string(t.Registros) + ";" +

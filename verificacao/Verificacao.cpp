@@ -27,9 +27,38 @@ constexpr std::size_t Largura = 126;
 constexpr std::size_t LimiteLinha = 4096;
 
 enum Tipo : std::uint8_t {
-    T10, T11, T50, T51, T53, T54, T55, T56, T57, T60M, T60A, T60D, T60I, T60R, T61, T61R,
-    T70, T71, T74, T75, T76, T77, T85, T86, T88SF, T88EC, T88SME, T88SMS, T88Outro, T90,
-    TDesconhecido, QtdTipos
+    T10,
+    T11,
+    T50,
+    T51,
+    T53,
+    T54,
+    T55,
+    T56,
+    T57,
+    T60M,
+    T60A,
+    T60D,
+    T60I,
+    T60R,
+    T61,
+    T61R,
+    T70,
+    T71,
+    T74,
+    T75,
+    T76,
+    T77,
+    T85,
+    T86,
+    T88SF,
+    T88EC,
+    T88SME,
+    T88SMS,
+    T88Outro,
+    T90,
+    TDesconhecido,
+    QtdTipos
 };
 
 struct InfoTipo {
@@ -37,19 +66,20 @@ struct InfoTipo {
     int grupo;  // the two-digit type: the order of the file and the totals of record 90
 };
 constexpr InfoTipo Infos[QtdTipos] = {
-    {"10", 10},  {"11", 11},  {"50", 50},    {"51", 51},    {"53", 53},    {"54", 54},
-    {"55", 55},  {"56", 56},  {"57", 57},    {"60M", 60},   {"60A", 60},   {"60D", 60},
-    {"60I", 60}, {"60R", 60}, {"61", 61},    {"61R", 61},   {"70", 70},    {"71", 71},
-    {"74", 74},  {"75", 75},  {"76", 76},    {"77", 77},    {"85", 85},    {"86", 86},
-    {"88SF", 88}, {"88EC", 88}, {"88SME", 88}, {"88SMS", 88}, {"88", 88},   {"90", 90},
-    {"", 0},
+    {"10", 10},   {"11", 11},   {"50", 50},    {"51", 51},    {"53", 53},  {"54", 54},  {"55", 55}, {"56", 56},
+    {"57", 57},   {"60M", 60},  {"60A", 60},   {"60D", 60},   {"60I", 60}, {"60R", 60}, {"61", 61}, {"61R", 61},
+    {"70", 70},   {"71", 71},   {"74", 74},    {"75", 75},    {"76", 76},  {"77", 77},  {"85", 85}, {"86", 86},
+    {"88SF", 88}, {"88EC", 88}, {"88SME", 88}, {"88SMS", 88}, {"88", 88},  {"90", 90},  {"", 0},
 };
 
 // Where the values of each record come from, in the terms of any fiscal
 // system (the file may come from another one): the end of "corrija ...".
 const char* Origem(Tipo t) {
     switch (t) {
-        case T10: case T88SME: case T88SMS: case T90: return "no cadastro da empresa";
+        case T10:
+        case T88SME:
+        case T88SMS:
+        case T90: return "no cadastro da empresa";
         case T11: return "no endereço do cadastro da empresa";
         case T50: return "na nota fiscal ou no cadastro do cliente/fornecedor";
         case T51: return "nos valores de IPI da nota fiscal";
@@ -58,9 +88,13 @@ const char* Origem(Tipo t) {
         case T55: return "na guia de recolhimento (GNRE)";
         case T56: return "nos dados do veículo no item da nota fiscal";
         case T57: return "no lote de fabricação do item da nota fiscal";
-        case T60M: case T60A: return "na redução Z da impressora fiscal";
-        case T60D: case T60I: case T60R: return "nos cupons fiscais e seus itens";
-        case T61: case T61R: return "nas notas fiscais de venda a consumidor (modelo 2)";
+        case T60M:
+        case T60A: return "na redução Z da impressora fiscal";
+        case T60D:
+        case T60I:
+        case T60R: return "nos cupons fiscais e seus itens";
+        case T61:
+        case T61R: return "nas notas fiscais de venda a consumidor (modelo 2)";
         case T70: return "no conhecimento de transporte ou no cadastro do cliente/fornecedor";
         case T71: return "nas notas fiscais que o conhecimento de transporte acoberta";
         case T74: return "no inventário (estoque) do produto";
@@ -196,8 +230,7 @@ bool ModeloNota(std::string_view s) {
 
 // Models of the transport documents of records 70 and 71.
 bool ModeloConhecimento(std::string_view s) {
-    return s == "07" || s == "08" || s == "09" || s == "10" || s == "11" || s == "26" || s == "27" ||
-           s == "57";
+    return s == "07" || s == "08" || s == "09" || s == "10" || s == "11" || s == "26" || s == "27" || s == "57";
 }
 
 // Models of the communication and telecommunication notes of records 76 and 77.
@@ -317,8 +350,7 @@ struct TVerificadorSintegra::Estado {
     void Aviso(std::string campo, int inicio, int fim, std::string mensagem) {
         Acha(Nivel::Aviso, std::move(campo), inicio, fim, std::move(mensagem));
     }
-    void Final(std::uint64_t naLinha, Tipo t, std::string campo, int inicio, int fim, Nivel n,
-               std::string mensagem) {
+    void Final(std::uint64_t naLinha, Tipo t, std::string campo, int inicio, int fim, Nivel n, std::string mensagem) {
         finais.push_back({naLinha, Infos[t].nome, std::move(campo), inicio, fim, n, std::move(mensagem)});
     }
 
@@ -367,15 +399,15 @@ struct TVerificadorSintegra::Estado {
                                      std::string_view ano) {
         if (!Digitos(mes) || !Digitos(ano)) {
             Erro(campo, inicio, fim,
-                 std::string("O campo ") + campo + " deve ter só algarismos e tem " + Citado(C(inicio, fim)) +
-                     ". " + Corrija() + ".");
+                 std::string("O campo ") + campo + " deve ter só algarismos e tem " + Citado(C(inicio, fim)) + ". " +
+                     Corrija() + ".");
             return {0, 0};
         }
         const int m = static_cast<int>(Inteiro(mes)), a = static_cast<int>(Inteiro(ano));
         if (m < 1 || m > 12 || a < 1900) {
             Erro(campo, inicio, fim,
-                 std::string("O campo ") + campo + " não é um mês real: " + Citado(C(inicio, fim)) + ". " +
-                     Corrija() + ".");
+                 std::string("O campo ") + campo + " não é um mês real: " + Citado(C(inicio, fim)) + ". " + Corrija() +
+                     ".");
             return {0, 0};
         }
         int primeiro = a * 10000 + m * 100 + 1, ultimo = a * 10000 + m * 100 + DiasDoMes(a, m);
@@ -421,9 +453,10 @@ struct TVerificadorSintegra::Estado {
                 if (!avisoCNPJAlfanumerico) {
                     avisoCNPJAlfanumerico = true;
                     Aviso(campo, inicio, fim,
-                          "O CNPJ " + Citado(v) + " é alfanumérico (emitido pela Receita Federal desde julho de "
-                          "2026) e está correto, mas o validador do Sintegra do estado pode ainda não aceitar "
-                          "CNPJ com letras. Confira com a Secretaria da Fazenda do estado antes da entrega.");
+                          "O CNPJ " + Citado(v) +
+                              " é alfanumérico (emitido pela Receita Federal desde julho de "
+                              "2026) e está correto, mas o validador do Sintegra do estado pode ainda não aceitar "
+                              "CNPJ com letras. Confira com a Secretaria da Fazenda do estado antes da entrega.");
                 }
                 return;
             case ResultadoCNPJ::DigitoInvalido:
@@ -432,9 +465,11 @@ struct TVerificadorSintegra::Estado {
                 return;
             case ResultadoCNPJ::FormaInvalida:
                 Erro(campo, inicio, fim,
-                     std::string("O campo ") + campo + " " + Citado(v) + " não é um CNPJ nem um CPF: deve ter 14 "
-                     "algarismos, ou 12 algarismos e letras maiúsculas seguidos de 2 dígitos verificadores (CNPJ "
-                     "alfanumérico), ou 000 e os 11 algarismos do CPF. " + Corrija() + ".");
+                     std::string("O campo ") + campo + " " + Citado(v) +
+                         " não é um CNPJ nem um CPF: deve ter 14 "
+                         "algarismos, ou 12 algarismos e letras maiúsculas seguidos de 2 dígitos verificadores (CNPJ "
+                         "alfanumérico), ou 000 e os 11 algarismos do CPF. " +
+                         Corrija() + ".");
                 return;
         }
     }
@@ -454,13 +489,13 @@ struct TVerificadorSintegra::Estado {
                 return;
             case ResultadoIE::FormaInvalida:
                 Erro(campo, inicio, fim,
-                     "A Inscrição Estadual " + Citado(v) + " não tem a forma das inscrições de " +
-                         std::string(uf) + ". " + Corrija() + ": informe a inscrição, ou ISENTO para quem não tem.");
+                     "A Inscrição Estadual " + Citado(v) + " não tem a forma das inscrições de " + std::string(uf) +
+                         ". " + Corrija() + ": informe a inscrição, ou ISENTO para quem não tem.");
                 return;
             case ResultadoIE::DigitoInvalido:
                 Erro(campo, inicio, fim,
-                     "A Inscrição Estadual " + Citado(v) + " tem dígito verificador inválido para " +
-                         std::string(uf) + ". " + Corrija() + ".");
+                     "A Inscrição Estadual " + Citado(v) + " tem dígito verificador inválido para " + std::string(uf) +
+                         ". " + Corrija() + ".");
                 return;
         }
     }
@@ -475,8 +510,7 @@ struct TVerificadorSintegra::Estado {
     void CFOPExistente(const char* campo, int inicio, int fim) {
         const std::string_view v = C(inicio, fim);
         if (Digitos(v) && !CFOPExiste(v))
-            Erro(campo, inicio, fim,
-                 "O CFOP " + Citado(v) + " não existe na tabela de CFOP. " + Corrija() + ".");
+            Erro(campo, inicio, fim, "O CFOP " + Citado(v) + " não existe na tabela de CFOP. " + Corrija() + ".");
     }
 
     // A CFOP that exists and whose direction (within the state, another
@@ -492,15 +526,18 @@ struct TVerificadorSintegra::Estado {
         const bool outroEstado = direcao == '2' || direcao == '6';
         const bool doExterior = direcao == '3' || direcao == '7';
         std::string esperado;
-        if (mesmoEstado && uf != uf10) esperado = exterior ? "começado por 3 ou 7 (exterior)" : "começado por 2 ou 6 (outro estado)";
+        if (mesmoEstado && uf != uf10)
+            esperado = exterior ? "começado por 3 ou 7 (exterior)" : "começado por 2 ou 6 (outro estado)";
         if (outroEstado && (uf == uf10 || exterior))
             esperado = exterior ? "começado por 3 ou 7 (exterior)" : "começado por 1 ou 5 (dentro do estado)";
         if (doExterior && !exterior)
             esperado = uf == uf10 ? "começado por 1 ou 5 (dentro do estado)" : "começado por 2 ou 6 (outro estado)";
         if (!esperado.empty())
             Erro("CFOP", inicio, fim,
-                 "O CFOP " + Citado(cfop) + " não combina com a UF " + Citado(uf) + " do cliente/fornecedor "
-                 "(empresa em " + uf10 + "): o CFOP deveria ser " + esperado + ". " + Corrija() + ".");
+                 "O CFOP " + Citado(cfop) + " não combina com a UF " + Citado(uf) +
+                     " do cliente/fornecedor "
+                     "(empresa em " +
+                     uf10 + "): o CFOP deveria ser " + esperado + ". " + Corrija() + ".");
         return true;
     }
 
@@ -517,8 +554,8 @@ struct TVerificadorSintegra::Estado {
         const std::string_view v = C(posicao, posicao);
         if (codigos.find(v[0]) == std::string_view::npos)
             Erro(campo, posicao, posicao,
-                 std::string("O campo ") + campo + " deve ser " + significado + " e é " + Citado(v) + ". " +
-                     Corrija() + ".");
+                 std::string("O campo ") + campo + " deve ser " + significado + " e é " + Citado(v) + ". " + Corrija() +
+                     ".");
     }
 
     void Modelo(int inicio, int fim, bool (*admite)(std::string_view), const char* quais) {
@@ -618,8 +655,9 @@ struct TVerificadorSintegra::Estado {
                  "O CEP " + Citado(cep) + " deve ter 8 algarismos, sem hífen. Corrija o CEP no cadastro da empresa.");
         else if (UFValida(uf10) && !CEPDaUF(cep, uf10))
             Aviso("CEP", 79, 86,
-                  "O CEP " + Citado(cep) + " não é de " + uf10 + ", a UF do registro 10. Confira o CEP e a cidade "
-                  "no cadastro da empresa.");
+                  "O CEP " + Citado(cep) + " não é de " + uf10 +
+                      ", a UF do registro 10. Confira o CEP e a cidade "
+                      "no cadastro da empresa.");
         Numerico("Telefone", 115, 126);
     }
 
@@ -633,8 +671,10 @@ struct TVerificadorSintegra::Estado {
         DataNoPeriodo("Data de emissão ou recebimento", 31, 38, d);
         if (!ModeloNota(C(41, 42)))
             Erro("Modelo", 41, 42,
-                 "O modelo " + Citado(C(41, 42)) + " não é um modelo de nota fiscal do registro 50 (01, 03, 04, 06, "
-                 "21, 22 ou 55). " + Corrija() + ".");
+                 "O modelo " + Citado(C(41, 42)) +
+                     " não é um modelo de nota fiscal do registro 50 (01, 03, 04, 06, "
+                     "21, 22 ou 55). " +
+                     Corrija() + ".");
         Numerico("Número", 46, 51);
         const std::string_view cfop = C(52, 55);
         const std::string_view emitente = C(56, 56);
@@ -647,8 +687,9 @@ struct TVerificadorSintegra::Estado {
             // The company may issue a note of its own for an entry, so this is only probably wrong.
             if (emitente == "P" && !saida)
                 Aviso("CFOP", 52, 55,
-                      "O CFOP " + Citado(cfop) + " é de entrada numa nota de emissão própria. Confira se a nota é "
-                      "mesmo uma entrada emitida pela empresa; se for uma saída, corrija o CFOP na nota fiscal.");
+                      "O CFOP " + Citado(cfop) +
+                          " é de entrada numa nota de emissão própria. Confira se a nota é "
+                          "mesmo uma entrada emitida pela empresa; se for uma saída, corrija o CFOP na nota fiscal.");
             if (saida) saidas50 = true;
             else entradas50 = true;
         }
@@ -694,8 +735,9 @@ struct TVerificadorSintegra::Estado {
         const std::string_view cnpj = C(3, 16);
         if (!Zeros(cnpj)) CNPJouCPF("CNPJ", 3, 16, true);
         if (!ModeloNota(C(17, 18)))
-            Erro("Modelo", 17, 18,
-                 "O modelo " + Citado(C(17, 18)) + " não é um modelo de nota fiscal do registro 54. " + Corrija() + ".");
+            Erro(
+                "Modelo", 17, 18,
+                "O modelo " + Citado(C(17, 18)) + " não é um modelo de nota fiscal do registro 54. " + Corrija() + ".");
         Numerico("Número", 22, 27);
         if (Numerico("CFOP", 28, 31)) CFOPExistente("CFOP", 28, 31);
         const int item = NumeroItem(35, 37);
@@ -738,7 +780,8 @@ struct TVerificadorSintegra::Estado {
         if (grupoECF && serie == serieECF && data == dataECF) return;
         Erro("Número de série de fabricação", 12, 31,
              std::string("O registro ") + Infos[tipo].nome + " não vem depois de um registro 60M da mesma impressora " +
-                 Citado(serie) + " e do mesmo dia. Confira se a redução Z dessa impressora nesse dia foi "
+                 Citado(serie) +
+                 " e do mesmo dia. Confira se a redução Z dessa impressora nesse dia foi "
                  "informada.");
     }
 
@@ -760,12 +803,13 @@ struct TVerificadorSintegra::Estado {
         const int d = Data("Data de emissão", 4, 11);
         DataNoPeriodo("Data de emissão", 4, 11, d);
         if (Brancos(C(12, 31)))
-            Erro("Número de série de fabricação", 12, 31, "O número de série da impressora está em branco. " +
-                                                               Corrija() + ".");
+            Erro("Número de série de fabricação", 12, 31,
+                 "O número de série da impressora está em branco. " + Corrija() + ".");
         Numerico("Número de ordem sequencial do equipamento", 32, 34);
         if (!ModeloECF(C(35, 36)))
             Erro("Modelo do documento fiscal", 35, 36,
-                 "O modelo " + Citado(C(35, 36)) + " não é um modelo de cupom fiscal (2B, 2C ou 2D). " + Corrija() + ".");
+                 "O modelo " + Citado(C(35, 36)) + " não é um modelo de cupom fiscal (2B, 2C ou 2D). " + Corrija() +
+                     ".");
         const bool coo = Numerico("Contador de ordem de operação no início do dia", 37, 42) &
                          Numerico("Contador de ordem de operação no fim do dia", 43, 48);
         Numerico("Contador de redução Z", 49, 54);
@@ -804,8 +848,10 @@ struct TVerificadorSintegra::Estado {
         const std::string_view codigo = C(32, 35);
         if (!CodigoAliquotaECF(codigo))
             Erro("Situação tributária ou alíquota", 32, 35,
-                 "O totalizador " + Citado(codigo) + " não é uma alíquota de 4 algarismos nem F, I, N, CANC, DESC ou "
-                 "ISS. " + Corrija() + ".");
+                 "O totalizador " + Citado(codigo) +
+                     " não é uma alíquota de 4 algarismos nem F, I, N, CANC, DESC ou "
+                     "ISS. " +
+                     Corrija() + ".");
         if (Numerico("Valor acumulado no totalizador parcial", 36, 47)) {
             const std::int64_t v = Inteiro(C(36, 47));
             Acumula(soma60A, v);
@@ -819,8 +865,10 @@ struct TVerificadorSintegra::Estado {
     void SituacaoTributariaECF(int inicio, int fim) {
         if (!CodigoAliquotaECF(C(inicio, fim)))
             Erro("Situação tributária ou alíquota", inicio, fim,
-                 "A situação tributária " + Citado(C(inicio, fim)) + " não é uma alíquota de 4 algarismos nem F, I, N, "
-                 "CANC, DESC ou ISS. " + Corrija() + ".");
+                 "A situação tributária " + Citado(C(inicio, fim)) +
+                     " não é uma alíquota de 4 algarismos nem F, I, N, "
+                     "CANC, DESC ou ISS. " +
+                     Corrija() + ".");
     }
 
     void Registro60D() {
@@ -842,7 +890,8 @@ struct TVerificadorSintegra::Estado {
         NoDiaDaImpressora(d);
         if (!ModeloECF(C(32, 33)))
             Erro("Modelo do documento fiscal", 32, 33,
-                 "O modelo " + Citado(C(32, 33)) + " não é um modelo de cupom fiscal (2B, 2C ou 2D). " + Corrija() + ".");
+                 "O modelo " + Citado(C(32, 33)) + " não é um modelo de cupom fiscal (2B, 2C ou 2D). " + Corrija() +
+                     ".");
         Numerico("Número de ordem do documento fiscal", 34, 39);
         Numerico("Número do item", 40, 42);
         UsaProduto("Código do produto", 43, 56, d, d);
@@ -870,8 +919,10 @@ struct TVerificadorSintegra::Estado {
         DataNoPeriodo("Data de emissão", 31, 38, d);
         if (!ModeloResumo(C(39, 40)))
             Erro("Modelo", 39, 40,
-                 "O modelo " + Citado(C(39, 40)) + " não é um modelo de documento do registro 61 (02, 04, 13, 14, 15, "
-                 "16 ou 18). " + Corrija() + ".");
+                 "O modelo " + Citado(C(39, 40)) +
+                     " não é um modelo de documento do registro 61 (02, 04, 13, 14, 15, "
+                     "16 ou 18). " +
+                     Corrija() + ".");
         const bool numeros = Numerico("Número inicial de ordem", 46, 51) & Numerico("Número final de ordem", 52, 57);
         if (numeros && Inteiro(C(52, 57)) < Inteiro(C(46, 51)))
             Aviso("Número final de ordem", 52, 57, "O número final é menor que o inicial. " + Corrija() + ".");
@@ -907,18 +958,21 @@ struct TVerificadorSintegra::Estado {
         if (posse != "1" && posse != "2" && posse != "3")
             Erro("Código de posse das mercadorias", 51, 51,
                  "O código de posse deve ser 1 (do informante, em seu poder), 2 (do informante, em poder de "
-                 "terceiros) ou 3 (de terceiros, em poder do informante) e é " + Citado(posse) + ". " + Corrija() + ".");
+                 "terceiros) ou 3 (de terceiros, em poder do informante) e é " +
+                     Citado(posse) + ". " + Corrija() + ".");
         const bool ufOk = UF("UF do possuidor ou proprietário", 80, 81, true);
         // Goods of the informant held by himself carry no possessor.
         if (posse == "1") {
             if (!Zeros(C(52, 65)))
                 Erro("CNPJ do possuidor ou proprietário", 52, 65,
                      "Com código de posse 1 (mercadoria do informante em seu poder) o CNPJ do possuidor deve ser só "
-                     "zeros e é " + Citado(C(52, 65)) + ". " + Corrija() + ".");
+                     "zeros e é " +
+                         Citado(C(52, 65)) + ". " + Corrija() + ".");
             if (!Brancos(C(66, 79)))
                 Erro("Inscrição Estadual do possuidor ou proprietário", 66, 79,
                      "Com código de posse 1 (mercadoria do informante em seu poder) a Inscrição Estadual do "
-                     "possuidor deve estar em branco e é " + Citado(C(66, 79)) + ". " + Corrija() + ".");
+                     "possuidor deve estar em branco e é " +
+                         Citado(C(66, 79)) + ". " + Corrija() + ".");
         } else {
             CNPJouCPF("CNPJ do possuidor ou proprietário", 52, 65, false);
             if (ufOk && C(80, 81) != "EX")
@@ -961,8 +1015,10 @@ struct TVerificadorSintegra::Estado {
         if (!novo && inicio && fim && u.primeiro != 0 && (u.primeiro < inicio || u.ultimo > fim)) {
             u.avisado = true;
             Erro("Data inicial/Data final", 3, 18,
-                 "As datas do registro 75 (" + DataTexto(inicio) + " a " + DataTexto(fim) + ") não cobrem o uso do "
-                 "produto " + Citado(codigo) + " de " + DataTexto(u.primeiro) + " a " + DataTexto(u.ultimo) + " (linha " +
+                 "As datas do registro 75 (" + DataTexto(inicio) + " a " + DataTexto(fim) +
+                     ") não cobrem o uso do "
+                     "produto " +
+                     Citado(codigo) + " de " + DataTexto(u.primeiro) + " a " + DataTexto(u.ultimo) + " (linha " +
                      std::to_string(u.linhaUso) + "). " + GereDeNovo);
         }
     }
@@ -994,8 +1050,7 @@ struct TVerificadorSintegra::Estado {
     void SemRegistro50(int fim, std::string_view serie, std::string_view numero, std::string_view cfop) {
         Erro("CNPJ/Série/Número/CFOP", 3, fim,
              std::string("Não foi encontrado registro tipo 50 correspondente a este registro ") + Infos[tipo].nome +
-                 " (CNPJ " +
-                 Citado(C(3, 16)) + ", série " + Citado(serie) + ", número " + Citado(numero) + ", CFOP " +
+                 " (CNPJ " + Citado(C(3, 16)) + ", série " + Citado(serie) + ", número " + Citado(numero) + ", CFOP " +
                  Citado(cfop) + "). Confira o CNPJ, a série, o número e o CFOP na nota fiscal.");
     }
 
@@ -1005,7 +1060,9 @@ struct TVerificadorSintegra::Estado {
         DataDoPeriodo("Data de emissão ou recebimento", 31);
         Numerico("Número", 44, 49);
         CFOPDaUF(50, 53, C(39, 40), ufOk);
-        Valores({{"Valor total", 54, 66}, {"Valor do IPI", 67, 79}, {"Isenta ou não tributada (IPI)", 80, 92},
+        Valores({{"Valor total", 54, 66},
+                 {"Valor do IPI", 67, 79},
+                 {"Isenta ou não tributada (IPI)", 80, 92},
                  {"Outras (IPI)", 93, 105}});
         EmBranco("Brancos", 106, 125);
         Situacao(126);
@@ -1023,7 +1080,8 @@ struct TVerificadorSintegra::Estado {
         Numerico("Número", 46, 51);
         CFOPDaUF(52, 55, C(39, 40), ufOk);
         Codigo("Emitente", 56, "PT", "P (emissão própria) ou T (terceiros)");
-        Valores({{"Base de cálculo do ICMS de substituição tributária", 57, 69}, {"ICMS retido", 70, 82},
+        Valores({{"Base de cálculo do ICMS de substituição tributária", 57, 69},
+                 {"ICMS retido", 70, 82},
                  {"Despesas acessórias", 83, 95}});
         Situacao(96);
         Codigo("Código da antecipação", 97, " 123456", "em branco (retenção) ou de 1 a 6");
@@ -1052,14 +1110,16 @@ struct TVerificadorSintegra::Estado {
         // Its notes are the records 53 of the state it pays.
         if (favorecidaOk && !ufs53.contains(C(41, 42)))
             Aviso("UF favorecida", 41, 42,
-                  "A GNRE paga ICMS de substituição tributária a " + std::string(C(41, 42)) + ", mas o arquivo não "
-                  "tem nota com substituição tributária (registro 53) para esse estado. Confira a UF favorecida "
-                  "da guia e os registros 53 das notas.");
+                  "A GNRE paga ICMS de substituição tributária a " + std::string(C(41, 42)) +
+                      ", mas o arquivo não "
+                      "tem nota com substituição tributária (registro 53) para esse estado. Confira a UF favorecida "
+                      "da guia e os registros 53 das notas.");
     }
 
     // The item of records 56 and 57 among the records 54 (all of them come before).
     void SemRegistro54(int cnpj, int modelo, int cfop, int item) {
-        const auto it = documentos.find(Hash(C(cnpj, cnpj + 13), Hash(C(modelo, modelo + 10), Hash(C(cfop, cfop + 3)))));
+        const auto it =
+            documentos.find(Hash(C(cnpj, cnpj + 13), Hash(C(modelo, modelo + 10), Hash(C(cfop, cfop + 3)))));
         if (it != documentos.end() && it->second.temItens && item > 0 && item <= it->second.ultimoItem) return;
         Erro("Número do item", modelo, cfop + 3,
              std::string("Não há o registro 54 do item ") + std::to_string(item) + " desta nota (CNPJ " +
@@ -1110,8 +1170,11 @@ struct TVerificadorSintegra::Estado {
         Modelo(41, 42, ModeloConhecimento, "07, 08, 09, 10, 11, 26, 27 ou 57");
         Numerico("Número", 46, 51);
         CFOPDaUF(52, 55, C(39, 40), ufOk);
-        Valores({{"Valor total", 56, 68}, {"Base de cálculo do ICMS", 69, 82}, {"Valor do ICMS", 83, 96},
-                 {"Isenta ou não tributada", 97, 110}, {"Outras", 111, 124}});
+        Valores({{"Valor total", 56, 68},
+                 {"Base de cálculo do ICMS", 69, 82},
+                 {"Valor do ICMS", 83, 96},
+                 {"Isenta ou não tributada", 97, 110},
+                 {"Outras", 111, 124}});
         Codigo("Modalidade do frete", 125, "012", "1 (CIF), 2 (FOB) ou 0 (outros)");
         Situacao(126);
         // The record 71 names the service's taker, who is not always the 70's party:
@@ -1139,8 +1202,8 @@ struct TVerificadorSintegra::Estado {
         if (!conhecimentos.contains(Hash(C(31, 38), Hash(C(41, 51)))))
             Erro("Data/Modelo/Série/Subsérie/Número", 31, 51,
                  "Não há o registro 70 do conhecimento de transporte desta nota (data " + Citado(C(31, 38)) +
-                     ", modelo " + Citado(C(41, 42)) + ", série " + Citado(C(43, 43)) + ", número " + Citado(C(46, 51)) +
-                     "). Confira o conhecimento de transporte e o seu tomador.");
+                     ", modelo " + Citado(C(41, 42)) + ", série " + Citado(C(43, 43)) + ", número " +
+                     Citado(C(46, 51)) + "). Confira o conhecimento de transporte e o seu tomador.");
     }
 
     // A communication or telecommunication note.
@@ -1151,8 +1214,12 @@ struct TVerificadorSintegra::Estado {
         CFOPDaUF(47, 50, C(60, 61), ufOk);
         Codigo("Tipo de receita", 51, "123", "1 (própria), 2 (de terceiros) ou 3 (ressarcimento)");
         DataDoPeriodo("Data de emissão ou recebimento", 52);
-        Valores({{"Valor total", 62, 74}, {"Base de cálculo do ICMS", 75, 87}, {"Valor do ICMS", 88, 99},
-                 {"Isenta ou não tributada", 100, 111}, {"Outras", 112, 123}, {"Alíquota", 124, 125}});
+        Valores({{"Valor total", 62, 74},
+                 {"Base de cálculo do ICMS", 75, 87},
+                 {"Valor do ICMS", 88, 99},
+                 {"Isenta ou não tributada", 100, 111},
+                 {"Outras", 112, 123},
+                 {"Alíquota", 124, 125}});
         Situacao(126);
         notasComunicacao.insert(Hash(C(3, 16), Hash(C(31, 46))));
     }
@@ -1166,8 +1233,11 @@ struct TVerificadorSintegra::Estado {
         Codigo("Tipo de receita", 37, "123", "1 (própria), 2 (de terceiros) ou 3 (ressarcimento)");
         NumeroItem(38, 40);
         Preenchido("Código do serviço", 41, 51);
-        Valores({{"Quantidade", 52, 64}, {"Valor do serviço", 65, 76}, {"Desconto ou despesa acessória", 77, 88},
-                 {"Base de cálculo do ICMS", 89, 100}, {"Alíquota do ICMS", 101, 102}});
+        Valores({{"Quantidade", 52, 64},
+                 {"Valor do serviço", 65, 76},
+                 {"Desconto ou despesa acessória", 77, 88},
+                 {"Base de cálculo do ICMS", 89, 100},
+                 {"Alíquota do ICMS", 101, 102}});
         CNPJouCPF("CNPJ/MF da operadora de destino", 103, 116, true);
         Numerico("Código do número do terminal", 117, 126);
         if (!notasComunicacao.contains(Hash(C(3, 16), Hash(C(17, 32)))))
@@ -1180,8 +1250,10 @@ struct TVerificadorSintegra::Estado {
     // An export.
     void Registro85() {
         if (Numerico("Declaração de exportação", 3, 13) && Zeros(C(3, 13)))
-            Erro("Declaração de exportação", 3, 13, "O número da declaração de exportação não foi informado (só "
-                                                    "zeros). " + Corrija() + ".");
+            Erro("Declaração de exportação", 3, 13,
+                 "O número da declaração de exportação não foi informado (só "
+                 "zeros). " +
+                     Corrija() + ".");
         Data("Data da declaração", 14, 21);
         Codigo("Natureza da exportação", 22, "12", "1 (direta) ou 2 (indireta)");
         Numerico("Registro de exportação", 23, 34);
@@ -1216,8 +1288,9 @@ struct TVerificadorSintegra::Estado {
         EmBranco("Brancos", 122, 126);
         if (!exportacoes.contains(Hash(C(3, 14))))
             Erro("Registro de exportação", 3, 14,
-                 "Não há o registro 85 do registro de exportação " + Citado(C(3, 14)) + ". Confira o número do "
-                 "registro de exportação nas notas e na declaração de exportação.");
+                 "Não há o registro 85 do registro de exportação " + Citado(C(3, 14)) +
+                     ". Confira o número do "
+                     "registro de exportação nas notas e na declaração de exportação.");
     }
 
     void Registro88SF() {
@@ -1228,16 +1301,15 @@ struct TVerificadorSintegra::Estado {
     void Registro88EC() {
         const std::string_view cpf = C(44, 54);
         if (Numerico("CPF", 44, 54)) {
-            if (Zeros(cpf))
-                Erro("CPF", 44, 54, "O CPF do contador não foi informado. " + Corrija() + ".");
+            if (Zeros(cpf)) Erro("CPF", 44, 54, "O CPF do contador não foi informado. " + Corrija() + ".");
             else if (!CPFValido(cpf))
-                Erro("CPF", 44, 54, "O CPF " + Citado(cpf) + " do contador tem dígitos verificadores inválidos. " +
-                                        Corrija() + ".");
+                Erro("CPF", 44, 54,
+                     "O CPF " + Citado(cpf) + " do contador tem dígitos verificadores inválidos. " + Corrija() + ".");
         }
         Numerico("Telefone", 65, 75);
         if (C(126, 126) != "0" && C(126, 126) != "1")
-            Erro("Indicador de novo responsável", 126, 126, "O indicador de novo responsável deve ser 0 ou 1. " +
-                                                                GereDeNovo);
+            Erro("Indicador de novo responsável", 126, 126,
+                 "O indicador de novo responsável deve ser 0 ou 1. " + GereDeNovo);
     }
 
     void Registro88SemMovimento() {
@@ -1256,7 +1328,8 @@ struct TVerificadorSintegra::Estado {
         if (tipo == T88SMS && saidas50)
             Aviso("Mensagem", 34, 67, "O arquivo declara não ter saídas, mas tem registros 50 de saída. " + GereDeNovo);
         if (tipo == T88SME && entradas50)
-            Aviso("Mensagem", 34, 67, "O arquivo declara não ter entradas, mas tem registros 50 de entrada. " + GereDeNovo);
+            Aviso("Mensagem", 34, 67,
+                  "O arquivo declara não ter entradas, mas tem registros 50 de entrada. " + GereDeNovo);
     }
 
     void Registro90() {
@@ -1264,7 +1337,8 @@ struct TVerificadorSintegra::Estado {
         if (!cnpj10.empty() && C(3, 16) != cnpj10)
             Erro("CNPJ", 3, 16, "O CNPJ difere do CNPJ da empresa no registro 10. " + GereDeNovo);
         if (!ie10.empty() && C(17, 30) != ie10)
-            Erro("Inscrição Estadual", 17, 30, "A Inscrição Estadual difere da inscrição do registro 10. " + GereDeNovo);
+            Erro("Inscrição Estadual", 17, 30,
+                 "A Inscrição Estadual difere da inscrição do registro 10. " + GereDeNovo);
         // One or several pairs of type and total, then blanks.
         int pares = 0;
         int p = 31;
@@ -1278,14 +1352,14 @@ struct TVerificadorSintegra::Estado {
                 continue;
             }
             const int t = static_cast<int>(Inteiro(par.substr(0, 2)));
-            auto [it, novo] = totais90.try_emplace(t, Total90{static_cast<std::uint64_t>(Inteiro(par.substr(2))), linha});
+            auto [it, novo] =
+                totais90.try_emplace(t, Total90{static_cast<std::uint64_t>(Inteiro(par.substr(2))), linha});
             if (!novo)
                 Erro("Tipo a ser totalizado", p, p + 1,
                      "O tipo " + std::string(par.substr(0, 2)) + " já foi totalizado na linha " +
                          std::to_string(it->second.linha) + ". " + GereDeNovo);
         }
-        if (pares == 0)
-            Erro("Tipo a ser totalizado", 31, 32, "O registro 90 não totaliza nenhum tipo. " + GereDeNovo);
+        if (pares == 0) Erro("Tipo a ser totalizado", 31, 32, "O registro 90 não totaliza nenhum tipo. " + GereDeNovo);
         if (p <= 125) EmBranco("Brancos", p, 125);
         if (Numerico("Número de registros tipo 90", 126, 126) && declaracoes90.size() < 100)
             declaracoes90.emplace_back(linha, static_cast<int>(Inteiro(C(126, 126))));
@@ -1387,8 +1461,7 @@ struct TVerificadorSintegra::Estado {
         }
         if (tipo != T60A && tipo != T60D && tipo != T60I) FechaDiaECF();
 
-        if (!fimDeLinha)
-            Erro("Fim de linha", 0, 0, "A última linha não termina com CR LF. " + GereDeNovo);
+        if (!fimDeLinha) Erro("Fim de linha", 0, 0, "A última linha não termina com CR LF. " + GereDeNovo);
         else if (!cr)
             Erro("Fim de linha", 0, 0,
                  "A linha termina só com LF; o Sintegra exige CR LF no fim de cada linha. " + GereDeNovo);
@@ -1422,13 +1495,12 @@ struct TVerificadorSintegra::Estado {
         ++porGrupo[grupo];
 
         // 10 first, 11 second, then ascending types, 90 last.
-        if (linha == 1 && tipo != T10)
-            Erro("Tipo", 1, 2, "A primeira linha deve ser o registro 10. " + GereDeNovo);
-        else if (linha == 2 && tipo != T11)
-            Erro("Tipo", 1, 2, "A segunda linha deve ser o registro 11. " + GereDeNovo);
+        if (linha == 1 && tipo != T10) Erro("Tipo", 1, 2, "A primeira linha deve ser o registro 10. " + GereDeNovo);
+        else if (linha == 2 && tipo != T11) Erro("Tipo", 1, 2, "A segunda linha deve ser o registro 11. " + GereDeNovo);
         else if ((tipo == T10 && linha != 1) || (tipo == T11 && linha != 2))
-            Erro("Tipo", 1, 2, std::string("O registro ") + Infos[tipo].nome + " só pode aparecer uma vez, na linha " +
-                                   (tipo == T10 ? "1" : "2") + ". " + GereDeNovo);
+            Erro("Tipo", 1, 2,
+                 std::string("O registro ") + Infos[tipo].nome + " só pode aparecer uma vez, na linha " +
+                     (tipo == T10 ? "1" : "2") + ". " + GereDeNovo);
         else if (grupo < ultimoGrupo)
             Erro("Tipo", 1, 2,
                  std::string("O registro ") + Infos[tipo].nome + " está fora de ordem: vem depois de um registro " +
@@ -1525,15 +1597,18 @@ struct TVerificadorSintegra::Estado {
         for (const auto& [codigo, u] : produtos)
             if (u.linhaUso != 0 && u.qtd75 == 0)
                 Final(u.linhaUso, u.tipoUso, "Código do produto", 0, 0, Nivel::Erro,
-                      "O produto " + Citado(codigo) + " não tem registro 75. Confira o cadastro do produto e gere o "
-                      "arquivo de novo.");
+                      "O produto " + Citado(codigo) +
+                          " não tem registro 75. Confira o cadastro do produto e gere o "
+                          "arquivo de novo.");
 
         // Items that do not add up to their records 50.
         for (const auto& [chave, d] : documentos)
             if (d.temItens && std::llabs(d.itens - d.valor50) > 1)
                 Final(d.linha50, T50, "Valor total", 57, 69, Nivel::Aviso,
-                      "O valor total da nota (" + FormataCentavos(d.valor50) + ", somados os registros 50 da nota com "
-                      "este CFOP) difere da soma dos seus itens 54 (" + FormataCentavos(d.itens) +
+                      "O valor total da nota (" + FormataCentavos(d.valor50) +
+                          ", somados os registros 50 da nota com "
+                          "este CFOP) difere da soma dos seus itens 54 (" +
+                          FormataCentavos(d.itens) +
                           "). Confira os valores, descontos e despesas da nota e dos itens.");
 
         // Totals of record 90.
@@ -1556,8 +1631,10 @@ struct TVerificadorSintegra::Estado {
                 const std::uint64_t real = t >= 0 && t < 100 ? porGrupo[t] : 0;
                 if (t == 10 || t == 11 || t == 90)
                     Final(tot.linha, T90, "Tipo a ser totalizado", 31, 32, Nivel::Erro,
-                          "O registro 90 totaliza o tipo " + std::to_string(t) + ", que não tem total próprio: os "
-                          "registros 10, 11 e 90 só entram no total geral (tipo 99). " + GereDeNovo);
+                          "O registro 90 totaliza o tipo " + std::to_string(t) +
+                              ", que não tem total próprio: os "
+                              "registros 10, 11 e 90 só entram no total geral (tipo 99). " +
+                              GereDeNovo);
                 else if (tot.total != real)
                     Final(tot.linha, T90, "Total de registros", 33, 40, Nivel::Erro,
                           "O total do tipo " + std::to_string(t) + " é " + std::to_string(tot.total) +
@@ -1617,8 +1694,8 @@ int AbreArquivoComum(const std::string& caminho, std::string& falha) {
     struct stat info {};
     if (::stat(caminho.c_str(), &info) != 0) {
         falha = nome + (errno == ENOENT || errno == ENOTDIR ? "não existe."
-                        : errno == EACCES                  ? "sem permissão de leitura."
-                                                           : std::string(std::strerror(errno)) + ".");
+                        : errno == EACCES                   ? "sem permissão de leitura."
+                                                            : std::string(std::strerror(errno)) + ".");
         return -1;
     }
     if (S_ISDIR(info.st_mode)) {
@@ -1633,7 +1710,7 @@ int AbreArquivoComum(const std::string& caminho, std::string& falha) {
     // does not wait for a writer; the descriptor itself is then asked again.
     const int fd = ::open(caminho.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        falha = nome + (errno == EACCES ? "sem permissão de leitura."
+        falha = nome + (errno == EACCES   ? "sem permissão de leitura."
                         : errno == ENOENT ? "não existe."
                                           : std::string(std::strerror(errno)) + ".");
         return -1;
@@ -1717,8 +1794,8 @@ VerificacaoExportacao VerificaArquivoExportado(const std::string& caminho, std::
     for (const auto& a : r.Achados) v.Texto += "  " + TextoAchado(a) + "\n";
     const std::uint64_t total = v.Erros + v.Avisos;
     if (total > r.Achados.size())
-        v.Texto += "  ... e mais " + std::to_string(total - r.Achados.size()) +
-                   " (VerificaSintegra ARQUIVO mostra todos).\n";
+        v.Texto +=
+            "  ... e mais " + std::to_string(total - r.Achados.size()) + " (VerificaSintegra ARQUIVO mostra todos).\n";
     return v;
 }
 

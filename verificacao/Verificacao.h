@@ -36,7 +36,7 @@ struct Achado {
     std::string Campo;        // the field's name as the layout names it
     int Inicio = 0, Fim = 0;  // positions of the field, 1-based; 0 when none
     Nivel NivelAchado = Nivel::Erro;
-    std::string Mensagem;     // what is wrong and what to correct, in Portuguese
+    std::string Mensagem;  // what is wrong and what to correct, in Portuguese
 };
 
 // Amounts are kept in cents, as the file writes them. A sum of amounts is
@@ -65,13 +65,13 @@ struct Resumo {
     std::map<std::string, std::uint64_t> RegistrosPorTipo;  // "10", "50", "60M", "88EC"...
     std::string CNPJ, RazaoSocial, UF;
     std::string DataInicial, DataFinal;  // AAAAMMDD, as in record 10
-    std::string Finalidade;  // record 10's code: "1" normal, "2" total rectification...
+    std::string Finalidade;              // record 10's code: "1" normal, "2" total rectification...
     // Records 50 in force (situação N or E); cancelled and denied ones are counted apart.
     std::map<std::string, Totais50> Registros50PorCFOP;
     std::map<std::string, Totais50, OrdemNumerica> Registros50PorAliquota;  // "17,00"
     std::uint64_t Registros50Cancelados = 0;
     std::map<std::string, TotaisImpressora> VendaPorImpressora;  // serial number
-    std::map<std::string, Soma, OrdemNumerica> ECFPorAliquota;  // 60A: code → cents
+    std::map<std::string, Soma, OrdemNumerica> ECFPorAliquota;   // 60A: code → cents
 };
 
 struct Contagem {
@@ -105,17 +105,16 @@ private:
 
 // Checks a stream to its end. Returns false only when the stream fails to
 // read (the findings then stop where the reading stopped).
-bool VerificaFluxo(std::istream& entrada, const TVerificadorSintegra::Receptor& receptor,
-                   Resumo* resumo = nullptr, Contagem* contagem = nullptr);
+bool VerificaFluxo(std::istream& entrada, const TVerificadorSintegra::Receptor& receptor, Resumo* resumo = nullptr,
+                   Contagem* contagem = nullptr);
 
 // Checks the file at `caminho`. Only a regular file is read: a folder, a
 // device or a FIFO (which could keep the reading waiting for ever), a missing
 // and an unreadable file are refused, and `falha` says why in Portuguese.
 // `cancela`, when given, stops the reading between two pieces (false is then
 // returned with an empty `falha`).
-bool VerificaCaminho(const std::string& caminho, const TVerificadorSintegra::Receptor& receptor,
-                     Resumo* resumo, Contagem* contagem, std::string* falha,
-                     const std::atomic<bool>* cancela = nullptr);
+bool VerificaCaminho(const std::string& caminho, const TVerificadorSintegra::Receptor& receptor, Resumo* resumo,
+                     Contagem* contagem, std::string* falha, const std::atomic<bool>* cancela = nullptr);
 
 // A file checked whole, its findings kept (at most `limiteAchados`, the
 // counts always whole).
@@ -126,8 +125,7 @@ struct Relatorio {
     Contagem Contagens;
     Resumo ResumoArquivo;
 };
-Relatorio VerificaArquivo(const std::string& caminho,
-                          std::size_t limiteAchados = static_cast<std::size_t>(-1),
+Relatorio VerificaArquivo(const std::string& caminho, std::size_t limiteAchados = static_cast<std::size_t>(-1),
                           const std::atomic<bool>* cancela = nullptr);
 
 // What the export command shows after writing a file: the counts and the first

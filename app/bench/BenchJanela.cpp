@@ -46,9 +46,7 @@ double TempoDaLinha() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
-double Segundos(Relogio::time_point desde) {
-    return std::chrono::duration<double>(Relogio::now() - desde).count();
-}
+double Segundos(Relogio::time_point desde) { return std::chrono::duration<double>(Relogio::now() - desde).count(); }
 
 }  // namespace
 
@@ -56,8 +54,7 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication aplicacao(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Praxo - Sintegra"));
-    const std::string banco =
-        argc > 1 ? argv[1] : (fs::temp_directory_path() / "praxo-bench-mes-grande.fdb").string();
+    const std::string banco = argc > 1 ? argv[1] : (fs::temp_directory_path() / "praxo-bench-mes-grande.fdb").string();
     if (!fs::exists(banco)) {
         std::fprintf(stderr, "Criando %s ...\n", banco.c_str());
         auto c = fb::Conexao::Cria(banco, {"PRAXO", "varelomi", {}});
@@ -81,9 +78,8 @@ int main(int argc, char** argv) {
     });
     // The generated month's made-up documents fail the check: its dialog is
     // told here, not opened.
-    DefineMostraVerificacao([](const std::string& arquivo) {
-        std::fprintf(stderr, "  [verificação] %s\n", arquivo.c_str());
-    });
+    DefineMostraVerificacao(
+        [](const std::string& arquivo) { std::fprintf(stderr, "  [verificação] %s\n", arquivo.c_str()); });
 
     // The command on the same month.
     double comando = 0;
@@ -159,8 +155,8 @@ int main(int argc, char** argv) {
         const double processador = TempoDaLinha();
         maiorParada = std::max(maiorParada, agora - ultimo);
         if (agora - ultimo > 50)
-            paradas.push_back({ultimo, agora - ultimo, (processador - processadorAnterior) * 1000,
-                               janela.LblEtapas->text()});
+            paradas.push_back(
+                {ultimo, agora - ultimo, (processador - processadorAnterior) * 1000, janela.LblEtapas->text()});
         ultimo = agora;
         processadorAnterior = processador;
     });
@@ -213,8 +209,8 @@ int main(int argc, char** argv) {
     std::printf("maior parada da janela durante a exportação: %lld ms\n", static_cast<long long>(maiorParada));
     for (const auto& p : paradas)
         std::printf("  parada de %lld ms aos %.1f s (%s; processador da janela nela: %.0f ms)\n",
-                    static_cast<long long>(p.quanto), static_cast<double>(p.quando) / 1000.0, p.etapa.toUtf8().constData(),
-                    p.processador);
+                    static_cast<long long>(p.quanto), static_cast<double>(p.quando) / 1000.0,
+                    p.etapa.toUtf8().constData(), p.processador);
     double maiorCancelamento = 0;
     for (const auto& c : cancelamentos) {
         std::printf("Cancelar até a janela livre, etapa %-15s %4.0f ms\n", (std::string(c.etapa) + ":").c_str(),

@@ -87,9 +87,9 @@ protected:
 TEST_F(ComandoTest, AjudaExplicaCadaOpcao) {
     const auto r = Roda({"--help"});
     EXPECT_EQ(r.status, 0);
-    for (const char* opcao : {"--empresa", "--mes", "--ano", "--inicio", "--fim", "--itens-cupom", "--paf-ecf",
-                              "--inventario", "--reg88", "--novo-contador", "--assinar", "--saida", "--config",
-                              "--sem-verificacao"})
+    for (const char* opcao :
+         {"--empresa", "--mes", "--ano", "--inicio", "--fim", "--itens-cupom", "--paf-ecf", "--inventario", "--reg88",
+          "--novo-contador", "--assinar", "--saida", "--config", "--sem-verificacao"})
         EXPECT_NE(r.saida.find(opcao), std::string::npos) << opcao;
 }
 
@@ -183,7 +183,8 @@ TEST_F(ComandoTest, ConfiguracaoQueNaoEArquivoERecusadaSemLer) {
         {grande.string(), "tem mais de 1 MB"},
     };
     for (const auto& [config, mensagem] : casos) {
-        const auto r = Roda({"--config", config, "--saida", Arquivo(), "--empresa", "1", "--mes", "3", "--ano", "2010"});
+        const auto r =
+            Roda({"--config", config, "--saida", Arquivo(), "--empresa", "1", "--mes", "3", "--ano", "2010"});
         EXPECT_EQ(r.status, 1) << config << ": " << r.erros;
         EXPECT_NE(r.erros.find("O arquivo de configuração " + config + " " + mensagem), std::string::npos) << r.erros;
     }
@@ -198,15 +199,15 @@ TEST_F(ComandoTest, ConfiguracaoFifoComSinalTerminaNaHora) {
     const fs::path fifo = pasta.Caminho() / "dbxconnections.ini";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     ::setenv("PRAXO_PARA_EM", "configuracao", 1);
-    const auto r = Roda({"--config", fifo.string(), "--saida", Arquivo(), "--empresa", "1", "--mes", "3", "--ano",
-                         "2010"},
-                        [](pid_t pid) {
-                            int st = 0;
-                            ASSERT_EQ(::waitpid(pid, &st, WUNTRACED), pid);
-                            ASSERT_TRUE(WIFSTOPPED(st));
-                            ::kill(pid, SIGTERM);
-                            ::kill(pid, SIGCONT);
-                        });
+    const auto r =
+        Roda({"--config", fifo.string(), "--saida", Arquivo(), "--empresa", "1", "--mes", "3", "--ano", "2010"},
+             [](pid_t pid) {
+                 int st = 0;
+                 ASSERT_EQ(::waitpid(pid, &st, WUNTRACED), pid);
+                 ASSERT_TRUE(WIFSTOPPED(st));
+                 ::kill(pid, SIGTERM);
+                 ::kill(pid, SIGCONT);
+             });
     ::unsetenv("PRAXO_PARA_EM");
     EXPECT_EQ(r.status, 143) << r.erros;
     EXPECT_NE(r.erros.find("nenhum arquivo foi gravado"), std::string::npos) << r.erros;
@@ -225,10 +226,10 @@ TEST_F(ComandoTest, DestinoQueEArquivoDoProgramaERecusado) {
     const std::vector<std::string> nomes = {"PraxoLib.dll", "praxolib.DLL", "libfbclient.so.2", "dbxconnections.ini"};
     for (const auto& nome : nomes) testes::EscreveArquivo(pastaPrograma / nome, conteudo);
     const auto tamanhoPrograma = fs::file_size(programa);
-    for (const auto& nome : {"PraxoLib.dll", "praxolib.DLL", "libfbclient.so.2", "dbxconnections.ini",
-                             "ExportaSintegra", "Outra.dll"}) {
-        const auto r = Roda({"--config", banco->Pasta() + "dbxconnections.ini", "--saida", (pastaPrograma / nome).string(),
-                             "--empresa", "1", "--mes", "3", "--ano", "2010"},
+    for (const auto& nome :
+         {"PraxoLib.dll", "praxolib.DLL", "libfbclient.so.2", "dbxconnections.ini", "ExportaSintegra", "Outra.dll"}) {
+        const auto r = Roda({"--config", banco->Pasta() + "dbxconnections.ini", "--saida",
+                             (pastaPrograma / nome).string(), "--empresa", "1", "--mes", "3", "--ano", "2010"},
                             {}, {}, programa.string());
         EXPECT_EQ(r.status, 1) << nome << ": " << r.erros;
         EXPECT_NE(r.erros.find("é um arquivo do próprio programa"), std::string::npos) << nome << ": " << r.erros;
@@ -236,13 +237,12 @@ TEST_F(ComandoTest, DestinoQueEArquivoDoProgramaERecusado) {
     for (const auto& nome : nomes) EXPECT_EQ(Le(pastaPrograma / nome), conteudo) << nome;
     EXPECT_EQ(fs::file_size(programa), tamanhoPrograma);
     EXPECT_FALSE(fs::exists(pastaPrograma / "Outra.dll"));
-    EXPECT_EQ(std::distance(fs::directory_iterator(pastaPrograma), {}),
-              static_cast<std::ptrdiff_t>(nomes.size() + 1));
+    EXPECT_EQ(std::distance(fs::directory_iterator(pastaPrograma), {}), static_cast<std::ptrdiff_t>(nomes.size() + 1));
 }
 
 TEST_F(ComandoTest, ConfiguracaoAusenteEErroDoBanco) {
-    const auto r = Roda({"--config", (pasta.Caminho() / "nao-existe.ini").string(), "--empresa", "1", "--mes", "3",
-                         "--ano", "2010"});
+    const auto r = Roda(
+        {"--config", (pasta.Caminho() / "nao-existe.ini").string(), "--empresa", "1", "--mes", "3", "--ano", "2010"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.erros.find("Driver/Connection Registry File"), std::string::npos) << r.erros;
 }
@@ -290,10 +290,8 @@ TEST_F(ComandoTest, SinalDepoisDePublicarTerminaEmOrdem) {
     for (int vez = 0; vez < 40; ++vez) {
         const int sinal = sinais[vez % 3];
         const bool segue = vez % 2 == 1;
-        if (segue)
-            ::setenv("PRAXO_SEGUE", "1", 1);
-        else
-            ::unsetenv("PRAXO_SEGUE");
+        if (segue) ::setenv("PRAXO_SEGUE", "1", 1);
+        else ::unsetenv("PRAXO_SEGUE");
         testes::EscreveArquivo(Arquivo(), std::string(126, 'A') + "\r\n");
         bool parou = false;
         const auto r = Roda(Periodo({"--empresa", "1", "--mes", "3", "--ano", "2010"}), [&](pid_t pid) {
@@ -336,8 +334,8 @@ TEST_F(ComandoTest, ModoPafEcfSemBibliotecaFalhaAntesDeLerOBanco) {
     fs::copy_file(PRAXO_EXPORTA_SINTEGRA, programa);
     testes::EscreveArquivo(pasta.Caminho() / "dbxconnections.ini",
                            "[EMPRESA]\nDatabase=" + (pasta.Caminho() / "nao-existe.fdb").string() + "\n");
-    const auto r = Roda({"--empresa", "1", "--mes", "3", "--ano", "2010", "--assinar", "--saida", Arquivo()}, {},
-                        {}, programa.string());
+    const auto r = Roda({"--empresa", "1", "--mes", "3", "--ano", "2010", "--assinar", "--saida", Arquivo()}, {}, {},
+                        programa.string());
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.erros.find("PraxoLib.Dll não disponível."), std::string::npos) << r.erros;
     EXPECT_EQ(r.erros.find("nao-existe.fdb"), std::string::npos) << r.erros;

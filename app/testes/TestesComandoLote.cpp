@@ -132,7 +132,8 @@ TEST_F(ComandoLoteTest, ArgumentosInvalidos) {
         {{"--todas-empresas", "--paralelas", "0", "--mes", "3", "--ano", "2010"}, "Valor inválido para --paralelas"},
         {{"--todas-empresas", "--mes", "13", "--ano", "2010"}, "O período informado é inválido."},
         {{"--empresa", "1", "--finalidade", "3", "--mes", "3", "--ano", "2010"}, "Valor inválido para --finalidade: 3"},
-        {{"--empresa", "1", "--assinar", "--finalidade", "2", "--mes", "3", "--ano", "2010"}, "grava sempre a finalidade 1"},
+        {{"--empresa", "1", "--assinar", "--finalidade", "2", "--mes", "3", "--ano", "2010"},
+         "grava sempre a finalidade 1"},
     };
     for (const auto& [argumentos, mensagem] : casos) {
         auto a = argumentos;

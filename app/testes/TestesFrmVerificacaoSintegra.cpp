@@ -23,9 +23,9 @@ class TestesFrmVerificacaoSintegra : public QObject {
 
     QTemporaryDir pasta;
     QString arquivo;
-    QString escolhido;          // what the person answers when asked for a file
-    QStringList avisos;         // the notices shown
-    QStringList sugestoes;      // the file names suggested to the person
+    QString escolhido;      // what the person answers when asked for a file
+    QStringList avisos;     // the notices shown
+    QStringList sugestoes;  // the file names suggested to the person
 
     TFrmVerificacaoSintegra::Interacao Respostas() {
         return {[this](QWidget*, const QString& sugestao) {
@@ -164,8 +164,8 @@ private slots:
         const struct {
             QString caminho;
             const char* porque;
-        } casos[] = {{fifo, "não é um arquivo comum"}, {"/dev/zero", "não é um arquivo comum"},
-                     {pasta.path(), "é uma pasta"}};
+        } casos[] = {
+            {fifo, "não é um arquivo comum"}, {"/dev/zero", "não é um arquivo comum"}, {pasta.path(), "é uma pasta"}};
         for (const auto& c : casos) {
             TFrmVerificacaoSintegra f(nullptr, Respostas());
             f.Verifica(c.caminho);

@@ -202,8 +202,8 @@ TEST_F(JanelaTest, InicioComOsValoresPadrao) {
     EXPECT_EQ(janela->LblTotalRegistros->text(), "0");
     EXPECT_TRUE(janela->DtEdtInventario->text().remove('/').trimmed().isEmpty());
     EXPECT_TRUE(janela->PnlStatus->isHidden());
-    for (auto* c : {janela->ChkBxPAF_ECF, janela->ChkbxItemCupom, janela->ChkBxInventario,
-                    janela->ChkBxNovoContador, janela->ChkBxReg88}) {
+    for (auto* c : {janela->ChkBxPAF_ECF, janela->ChkbxItemCupom, janela->ChkBxInventario, janela->ChkBxNovoContador,
+                    janela->ChkBxReg88}) {
         EXPECT_FALSE(c->isChecked());
         EXPECT_TRUE(c->isEnabled());
     }
@@ -255,15 +255,43 @@ TEST_F(JanelaTest, PeriodoMensalELivre) {
     const CasoPeriodo casos[] = {
         {"fevereiro bissexto", false, "2012", "", "", "", {}, FazData(2012, 2, 1), FazData(2012, 2, 29)},
         {"ano vazio", false, "", "", "", "Ano informado inválido.", IconeMensagem::Aviso, {}, {}},
-        {"ano vazio no período livre", true, "", "01/03/2010", "31/03/2010", "Ano informado inválido.",
-         IconeMensagem::Aviso, {}, {}},
+        {"ano vazio no período livre",
+         true,
+         "",
+         "01/03/2010",
+         "31/03/2010",
+         "Ano informado inválido.",
+         IconeMensagem::Aviso,
+         {},
+         {}},
         {"um só dia", true, "2010", "10/03/2010", "10/03/2010", "", {}, FazData(2010, 3, 10), FazData(2010, 3, 10)},
-        {"sem data final", true, "2010", "01/03/2010", "", "O período informado é inválido.",
-         IconeMensagem::Informacao, {}, {}},
-        {"início depois do fim", true, "2010", "02/03/2010", "01/03/2010", "O período informado é inválido.",
-         IconeMensagem::Informacao, {}, {}},
-        {"data que não existe", true, "2010", "30/02/2010", "01/03/2010", "O período informado é inválido.",
-         IconeMensagem::Informacao, {}, {}},
+        {"sem data final",
+         true,
+         "2010",
+         "01/03/2010",
+         "",
+         "O período informado é inválido.",
+         IconeMensagem::Informacao,
+         {},
+         {}},
+        {"início depois do fim",
+         true,
+         "2010",
+         "02/03/2010",
+         "01/03/2010",
+         "O período informado é inválido.",
+         IconeMensagem::Informacao,
+         {},
+         {}},
+        {"data que não existe",
+         true,
+         "2010",
+         "30/02/2010",
+         "01/03/2010",
+         "O período informado é inválido.",
+         IconeMensagem::Informacao,
+         {},
+         {}},
     };
     Abre();
     for (const auto& caso : casos) {
@@ -322,8 +350,10 @@ TEST_F(JanelaTest, ProcessarEnchePreviaComFormasBrasileiras) {
     }
     EXPECT_EQ(dm->CDSSaidas.NumeroRegistro(), onde);  // painting leaves the cursor where it was
     dm->CDSSaidas.Primeiro();
-    EXPECT_EQ(modelo->data(modelo->index(0, 1)).toString().toStdString(),
-              [&] { auto t = dm->CDSSaidas.Campo("NUMERODOC").Texto(); return t.substr(0, t.find_last_not_of(' ') + 1); }());
+    EXPECT_EQ(modelo->data(modelo->index(0, 1)).toString().toStdString(), [&] {
+        auto t = dm->CDSSaidas.Campo("NUMERODOC").Texto();
+        return t.substr(0, t.find_last_not_of(' ') + 1);
+    }());
 }
 
 TEST_F(JanelaTest, ExportarSemProcessarPedeOProcessamento) {
@@ -481,7 +511,8 @@ TEST_F(JanelaTest, NomeDoArquivoDoPeriodoLivre) {
         }
     }
     const QString mes = janela->CbxMes->currentText();
-    EXPECT_FALSE(fs::exists(pasta / ("SINTEGRA_1_" + mes.toStdString() + "_" + janela->EdtAno->text().toStdString() + ".TXT")));
+    EXPECT_FALSE(
+        fs::exists(pasta / ("SINTEGRA_1_" + mes.toStdString() + "_" + janela->EdtAno->text().toStdString() + ".TXT")));
 }
 
 // Qt's own dialogs speak Portuguese whatever the machine's language (the
@@ -504,7 +535,9 @@ TEST_F(JanelaTest, DialogosDoQtEmPortugues) {
     };
     QTimer vigia;
     bool visto = false;
-    QObject::connect(&vigia, &QTimer::timeout, [&] { if (!visto) visto = colhe(); });
+    QObject::connect(&vigia, &QTimer::timeout, [&] {
+        if (!visto) visto = colhe();
+    });
     vigia.start(20);
     MostraMensagem(janela.get(), "PRAXO", "Deseja realmente sair?", IconeMensagem::Pergunta, BotoesMensagem::SimNao);
     EXPECT_TRUE(botoes.contains(QString::fromUtf8("Sim"))) << botoes.join("|").toStdString();
@@ -742,7 +775,8 @@ TEST_F(JanelaTest, ArquivoQueNaoPodeSerCriadoNaoIniciaAExportacao) {
         Clica(janela->BtnExportar);
         ASSERT_EQ(caixas.size(), 1u);
         // The reason, when one is known, follows the sentence.
-        const std::string frase = "Não foi possível criar o arquivo " + banco->Pasta() + nome + " no caminho especificado.";
+        const std::string frase =
+            "Não foi possível criar o arquivo " + banco->Pasta() + nome + " no caminho especificado.";
         EXPECT_EQ(caixas[0].texto.substr(0, frase.size()), frase);
         EXPECT_EQ(caixas[0].titulo, "PRAXO");
         EXPECT_FALSE(janela->ExportacaoViva());

@@ -41,10 +41,12 @@ public:
         arquivo_ = pasta_.Caminho() / "empresa.fdb";
         fs::copy_file(PRAXO_MODELO_DEMO, arquivo_);
         auto c = fb::Conexao::Abre(arquivo_.string(), {"PRAXO", "varelomi", {}});
-        ExecutaScript(c, "DELETE FROM VERSAOBD;\n"
-                         "INSERT INTO EMPRESA (CODEMPRESA, FANTASIA, RAZAOSOCIAL, CNPJ, CODCIDADE) "
-                         "VALUES (9, 'SEM CIDADE', 'SEM CIDADE LTDA', '11222333000181', NULL);\n");
-        testes::EscreveArquivo(pasta_.Caminho() / "dbxconnections.ini", "[EMPRESA]\nDatabase=" + arquivo_.string() + "\n");
+        ExecutaScript(c,
+                      "DELETE FROM VERSAOBD;\n"
+                      "INSERT INTO EMPRESA (CODEMPRESA, FANTASIA, RAZAOSOCIAL, CNPJ, CODCIDADE) "
+                      "VALUES (9, 'SEM CIDADE', 'SEM CIDADE LTDA', '11222333000181', NULL);\n");
+        testes::EscreveArquivo(pasta_.Caminho() / "dbxconnections.ini",
+                               "[EMPRESA]\nDatabase=" + arquivo_.string() + "\n");
         fs::create_symlink(PRAXO_BIBLIOTECA, pasta_.Caminho() / "PraxoLib.dll");
     }
     std::string Pasta() const { return pasta_.Prefixo(); }
@@ -187,7 +189,8 @@ TEST_F(LoteJanelaTest, CancelarNoMeio) {
         std::unique_lock t(m);
         cv.wait(t, [&] { return naEtapa; });
     }
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Celula(&lote, 1, TModeloLote::ColSituacao).startsWith("Exportando - Etapa"); }, 5000))
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return Celula(&lote, 1, TModeloLote::ColSituacao).startsWith("Exportando - Etapa"); }, 5000))
         << Celula(&lote, 1, TModeloLote::ColSituacao).toStdString();
     EXPECT_EQ(Celula(&lote, 2, TModeloLote::ColSituacao), "Aguardando");
     // Closing is refused while it runs.

@@ -16,16 +16,11 @@ int main(int argc, char** argv) {
     std::vector<std::string> scripts;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--usuario" && i + 1 < argc)
-            c.usuario = argv[++i];
-        else if (a == "--senha" && i + 1 < argc)
-            c.senha = argv[++i];
-        else if (a == "--substitui")
-            substitui = true;
-        else if (banco.empty())
-            banco = a;
-        else
-            scripts.push_back(a);
+        if (a == "--usuario" && i + 1 < argc) c.usuario = argv[++i];
+        else if (a == "--senha" && i + 1 < argc) c.senha = argv[++i];
+        else if (a == "--substitui") substitui = true;
+        else if (banco.empty()) banco = a;
+        else scripts.push_back(a);
     }
     if (banco.empty()) {
         std::cerr << "uso: CriaBanco [--usuario U] [--senha S] [--substitui] BANCO [SCRIPT.sql ...]\n";

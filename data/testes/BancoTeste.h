@@ -70,8 +70,7 @@ public:
             if (demo) ExecutaArquivoScript(c, (PastaSql / "demo.sql").string());
             if (!fixture.empty()) ExecutaScript(c, fixture);
         }
-        EscreveIni("[EMPRESA]\nDriverName=Interbase\nDatabase=" + arquivo_.string() +
-                   "\nSQLDialect=3\n");
+        EscreveIni("[EMPRESA]\nDriverName=Interbase\nDatabase=" + arquivo_.string() + "\nSQLDialect=3\n");
     }
     void EscreveIni(const std::string& conteudo) const {
         EscreveArquivo(pasta_.Caminho() / "dbxconnections.ini", conteudo);

@@ -10,7 +10,7 @@
 namespace testes {
 
 struct Execucao {
-    int status = -1;  // exit status, or -1 when killed by a signal
+    int status = -1;    // exit status, or -1 when killed by a signal
     std::string saida;  // standard output and error together
 };
 

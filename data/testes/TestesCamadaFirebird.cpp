@@ -33,8 +33,9 @@ TEST(CamadaFirebirdTest, ConstrutorQueFalhaLiberaOQueTomou) {
 }
 
 TEST(CamadaFirebirdTest, ValorQueNaoCabeNaColunaEhRecusadoComONomeDela) {
-    BancoTeste banco("CREATE TABLE VALORES (ID INTEGER, VALOR NUMERIC(15,2), TAXA NUMERIC(9,4), "
-                     "QUANTIDADE BIGINT, NOME VARCHAR(5));");
+    BancoTeste banco(
+        "CREATE TABLE VALORES (ID INTEGER, VALOR NUMERIC(15,2), TAXA NUMERIC(9,4), "
+        "QUANTIDADE BIGINT, NOME VARCHAR(5));");
     auto conexao = fb::Conexao::Abre(banco.Arquivo(), {"PRAXO", "varelomi", {}});
     fb::Transacao transacao(conexao);
     fb::Comando insere(conexao, transacao,
@@ -116,8 +117,9 @@ TEST(CamadaFirebirdTest, NuloChegaVazioDaCamadaEComoZeroOuTextoVazioDoConjunto) 
     conexao.Fecha();
 
     auto dm = banco.Modulo();
-    TConjuntoDados q("QNulos", "CDSNulos", {sql},
-                     {Inteiro("I"), Texto("T", 5), TextoFixo("F", 3), DataCampo("D"), Decimal("N", 2), Decimal("R", 2)});
+    TConjuntoDados q(
+        "QNulos", "CDSNulos", {sql},
+        {Inteiro("I"), Texto("T", 5), TextoFixo("F", 3), DataCampo("D"), Decimal("N", 2), Decimal("R", 2)});
     q.DefineConexao(&dm->SQLConnectionPRAXO);
     q.Abre();
     ASSERT_FALSE(q.Vazio());

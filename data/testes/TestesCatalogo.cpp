@@ -35,10 +35,20 @@ struct Abertura {
 TEST_F(CatalogoTest, CadaEntradaAbreComSeusParametrosEColunas) {
     const Valor empresa = std::int64_t{1};
     const std::vector<Abertura> aberturas = {
-        {&dm->CDSSaidas, {{"TIPODOCUMENTO", "%"}, {"TIPOMOVIMENTO", "%"}, {"DATAINICIAL", Inicio},
-                          {"DATAFINAL", Fim}, {"EMPRESA", empresa}, {"ATIVO", "%"}}},
-        {&dm->CDSItens, {{"TIPODOCUMENTO", "%"}, {"TIPOMOVIMENTO", "%"}, {"DATAINICIAL", Inicio},
-                         {"DATAFINAL", Fim}, {"EMPRESA", empresa}, {"ATIVO", "A"}}},
+        {&dm->CDSSaidas,
+         {{"TIPODOCUMENTO", "%"},
+          {"TIPOMOVIMENTO", "%"},
+          {"DATAINICIAL", Inicio},
+          {"DATAFINAL", Fim},
+          {"EMPRESA", empresa},
+          {"ATIVO", "%"}}},
+        {&dm->CDSItens,
+         {{"TIPODOCUMENTO", "%"},
+          {"TIPOMOVIMENTO", "%"},
+          {"DATAINICIAL", Inicio},
+          {"DATAFINAL", Fim},
+          {"EMPRESA", empresa},
+          {"ATIVO", "A"}}},
         {&dm->CDSItensMov, {{"EMPRESA", empresa}, {"MOVIMENTO", "S2001"}}},
         {&dm->CDSReg61, {{"empresa", empresa}, {"datainicial", Inicio}, {"datafinal", Fim}}},
         {&dm->CDSReg61R, {{"EMPRESA", empresa}, {"DATAINICIAL", Inicio}, {"DATAFINAL", Fim}}},
@@ -54,9 +64,16 @@ TEST_F(CatalogoTest, CadaEntradaAbreComSeusParametrosEColunas) {
         {&dm->CDSECFIMaquina, {{"EMPRESA", empresa}, {"DI", Dia15}, {"DF", Dia15}, {"SERIEECF", Maquina1}}},
         {&dm->ClientEmpresaLocal, {}},
         {&dm->CDSContador, {{"CODIGO", empresa}}},
-        {&dm->CDSInventario, {{"Grupo", "%"}, {"SubGrupo", "%"}, {"Linha", "%"}, {"Fabricante", "%"},
-                              {"Situacao", "%"}, {"Origem", "%"}, {"Empresa", empresa},
-                              {"DataPosicao", Fim}, {"Ordem", "C"}}},
+        {&dm->CDSInventario,
+         {{"Grupo", "%"},
+          {"SubGrupo", "%"},
+          {"Linha", "%"},
+          {"Fabricante", "%"},
+          {"Situacao", "%"},
+          {"Origem", "%"},
+          {"Empresa", empresa},
+          {"DataPosicao", Fim},
+          {"Ordem", "C"}}},
         {&dm->CDSConsProduto, {{"EMPRESA", empresa}, {"PRODUTO", "1001"}}},
         {&dm->CDSCadProduto, {{"EMPRESA", empresa}}},
     };
@@ -120,15 +137,13 @@ TEST_F(CatalogoTest, ColunaCalculadaTipo) {
 
 TEST_F(CatalogoTest, ColunaCalculadaSituacaoTributariaDosTotalizadores) {
     const std::vector<std::pair<std::string, std::string>> casos = {
-        {"N1", "NN"},      {"I1", "II"},   {"F1", "FF"},   {"Can-T", "CANC"}, {"DT", "DESC"},
-        {"01T1700", "1700"}, {"02T0700", "0700"}, {"03S0500", "ISS"}, {"F2", ""}, {"n1", ""},
-        {"XX", ""}};
+        {"N1", "NN"},        {"I1", "II"},       {"F1", "FF"}, {"Can-T", "CANC"}, {"DT", "DESC"}, {"01T1700", "1700"},
+        {"02T0700", "0700"}, {"03S0500", "ISS"}, {"F2", ""},   {"n1", ""},        {"XX", ""}};
     std::string sql;
     for (const auto& [t, _] : casos)
         sql += (sql.empty() ? "" : " UNION ALL ") + std::string("SELECT CAST('") + t +
                "' AS VARCHAR(7)) AS TOTALIZADOR, 1.00 AS VALOR FROM RDB$DATABASE";
-    TConjuntoDados c("QTotalizadores", "CDSTotalizadores", {sql},
-                     {Texto("TOTALIZADOR", 7), Decimal("VALOR", 2)});
+    TConjuntoDados c("QTotalizadores", "CDSTotalizadores", {sql}, {Texto("TOTALIZADOR", 7), Decimal("VALOR", 2)});
     c.AcrescentaCalculado(Texto("SituacaoTributaria", 4), CDSCupomACalcFields);
     c.DefineConexao(&dm->SQLConnectionPRAXO);
     c.Abre();
@@ -213,10 +228,9 @@ TEST_F(CatalogoTest, Registro61ContaCadaNotaUmaVezPorGrupo) {
     for (c.Primeiro(); !c.Fim(); c.Proximo()) {
         EXPECT_EQ(c.Campo("MODELONF").Texto(), "2 ");
         EXPECT_EQ(c.Campo("SERIENF").Texto(), "D  ");
-        grupos[{static_cast<unsigned>(c.Campo("DATAEMISSAONF").DataValor().day()),
-                c.Campo("ALIQUOTAICMS").Real()}] =
-            Grupo61{c.Campo("TOTALBRUTO").Real(), c.Campo("BASEICMS").Real(),
-                    c.Campo("VALORICMS").Real(), static_cast<int>(c.Campo("NUMEROINICIAL").Inteiro()),
+        grupos[{static_cast<unsigned>(c.Campo("DATAEMISSAONF").DataValor().day()), c.Campo("ALIQUOTAICMS").Real()}] =
+            Grupo61{c.Campo("TOTALBRUTO").Real(), c.Campo("BASEICMS").Real(), c.Campo("VALORICMS").Real(),
+                    static_cast<int>(c.Campo("NUMEROINICIAL").Inteiro()),
                     static_cast<int>(c.Campo("NUMEROFINAL").Inteiro())};
     }
     ASSERT_EQ(grupos.size(), 4u);
@@ -242,8 +256,8 @@ TEST_F(CatalogoTest, Registro61RSomaOsItens) {
     for (c.Primeiro(); !c.Fim(); c.Proximo()) {
         EXPECT_EQ(c.Campo("MES").Inteiro(), 3);
         EXPECT_EQ(c.Campo("ANO").Inteiro(), 2010);
-        itens[c.Campo("PRODUTO").Texto()] = {c.Campo("QUANTIDADE").Real(),
-                                             c.Campo("TOTALBRUTO").Real(), c.Campo("BASEICMS").Real()};
+        itens[c.Campo("PRODUTO").Texto()] = {c.Campo("QUANTIDADE").Real(), c.Campo("TOTALBRUTO").Real(),
+                                             c.Campo("BASEICMS").Real()};
     }
     using T = std::tuple<double, double, double>;
     EXPECT_EQ(itens, (std::map<std::string, T>{{"1001", T{1, 15.90, 15.90}},
@@ -267,9 +281,10 @@ TEST_F(CatalogoTest, ItensDeUmaMaquinaNoDia) {
     EXPECT_EQ(Quantidades(dm->CDSECFDMaquina),
               (std::map<std::string, double>{{"1001", 3}, {"2001", 2}, {"3001AZG", 2}}));
     abre(dm->CDSECFDMaquina, Maquina1);
-    EXPECT_EQ(Quantidades(dm->CDSECFDMaquina),
-              (std::map<std::string, double>{{"1001", 3}, {"1003", 2.5}, {"1004", 6}, {"1005", 1},
-                                             {"2001", 3}, {"3001AZM", 1}}));  // cancelled item out
+    EXPECT_EQ(
+        Quantidades(dm->CDSECFDMaquina),
+        (std::map<std::string, double>{
+            {"1001", 3}, {"1003", 2.5}, {"1004", 6}, {"1005", 1}, {"2001", 3}, {"3001AZM", 1}}));  // cancelled item out
     abre(dm->CDSECFIMaquina, Maquina2);
     std::vector<std::string> itens;
     for (auto& c = dm->CDSECFIMaquina; !c.Fim(); c.Proximo())

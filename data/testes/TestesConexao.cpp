@@ -10,8 +10,8 @@ namespace {
 using testes::BancoTeste;
 
 std::string UsuarioConectado(TFDMExporta& dm) {
-    TConjuntoDados q("QUsuario", "CDSUsuario",
-                     {"SELECT CURRENT_USER AS USUARIO FROM RDB$DATABASE"}, {Texto("USUARIO", 31)});
+    TConjuntoDados q("QUsuario", "CDSUsuario", {"SELECT CURRENT_USER AS USUARIO FROM RDB$DATABASE"},
+                     {Texto("USUARIO", 31)});
     q.DefineConexao(&dm.SQLConnectionPRAXO);
     q.Abre();
     return q.Campo("USUARIO").Texto();
@@ -19,14 +19,14 @@ std::string UsuarioConectado(TFDMExporta& dm) {
 
 TEST(ConexaoTest, MontaAListaDoArquivoEAcrescentaUsuarioESenha) {
     BancoTeste banco;
-    banco.EscreveIni("; comentário\n[OUTRA]\nDatabase=/nao/e/esta.fdb\n\n[EMPRESA]\n"
-                     "DriverName=Interbase\n# outro comentário\nDatabase = " + banco.Arquivo() +
-                     " \nSQLDialect=3\n");
+    banco.EscreveIni(
+        "; comentário\n[OUTRA]\nDatabase=/nao/e/esta.fdb\n\n[EMPRESA]\n"
+        "DriverName=Interbase\n# outro comentário\nDatabase = " +
+        banco.Arquivo() + " \nSQLDialect=3\n");
     auto dm = banco.Modulo();
     dm->SQLConnectionPRAXOBeforeConnect();
     EXPECT_TRUE(dm->ConexaoConfigurada);
-    const std::vector<std::string> esperado = {"DriverName=Interbase",
-                                               "Database=" + banco.Arquivo(), "SQLDialect=3",
+    const std::vector<std::string> esperado = {"DriverName=Interbase", "Database=" + banco.Arquivo(), "SQLDialect=3",
                                                "User_Name=PRAXO", "Password=varelomi"};
     EXPECT_EQ(dm->SQLConnectionPRAXO.Parametros, esperado);
     EXPECT_EQ(dm->SQLConnectionPRAXO.NomeConexao, "EMPRESA");
@@ -37,8 +37,7 @@ TEST(ConexaoTest, MontaAListaDoArquivoEAcrescentaUsuarioESenha) {
 
 TEST(ConexaoTest, UsuarioESenhaDoArquivoPrevalecem) {
     BancoTeste banco;
-    banco.EscreveIni("[EMPRESA]\nDatabase=" + banco.Arquivo() +
-                     "\nuser_name=CONTADOR\nPASSWORD=outra\n");
+    banco.EscreveIni("[EMPRESA]\nDatabase=" + banco.Arquivo() + "\nuser_name=CONTADOR\nPASSWORD=outra\n");
     auto dm = banco.Modulo();
     EXPECT_EQ(UsuarioConectado(*dm), "CONTADOR");
     EXPECT_EQ(dm->SQLConnectionPRAXO.ValorParametro("Password"), "outra");
@@ -100,9 +99,11 @@ TEST(ConexaoTest, FalhasDeConfiguracaoEDoBancoDizemOQueFazer) {
              std::filesystem::create_directory(b.Pasta() + "dbxconnections.ini");
          },
          {"Não foi possível ler o arquivo de configuração", "o caminho é uma pasta"}},
-        {"sem [EMPRESA]", [](const BancoTeste& b) { b.EscreveIni("[OUTRA]\nDatabase=x.fdb\n"); },
+        {"sem [EMPRESA]",
+         [](const BancoTeste& b) { b.EscreveIni("[OUTRA]\nDatabase=x.fdb\n"); },
          {"não tem a seção [EMPRESA]", "dbxconnections.ini"}},
-        {"sem Database", [](const BancoTeste& b) { b.EscreveIni("[EMPRESA]\nSQLDialect=3\n"); },
+        {"sem Database",
+         [](const BancoTeste& b) { b.EscreveIni("[EMPRESA]\nSQLDialect=3\n"); },
          {"não informa o banco de dados", "Database"}},
         {"banco ausente",
          [](const BancoTeste& b) { b.EscreveIni("[EMPRESA]\nDatabase=" + b.Pasta() + "sumiu.fdb\n"); },

@@ -23,8 +23,7 @@ protected:
                                              std::string onde = "CODUNIDADE >= :MINIMO") {
         auto c = std::make_unique<TConjuntoDados>(
             "QUnidades", "CDSUnidades",
-            std::vector<std::string>{"SELECT U.*", "FROM UNIDADE U", "WHERE " + onde,
-                                     "ORDER BY CODUNIDADE"},
+            std::vector<std::string>{"SELECT U.*", "FROM UNIDADE U", "WHERE " + onde, "ORDER BY CODUNIDADE"},
             std::move(campos));
         c->DefineConexao(&dm->SQLConnectionPRAXO);
         return c;
@@ -127,7 +126,7 @@ TEST_F(ConjuntoDadosTest, LocalizaPorValorEBuscaPelaChaveDoIndice) {
     ASSERT_TRUE(c->BuscaChave(std::string("PC")));
     EXPECT_EQ(c->Campo("CODUNIDADE").Inteiro(), 4);
     EXPECT_FALSE(c->BuscaChave(std::string("pc")));  // case-sensitive
-    EXPECT_EQ(c->Campo("CODUNIDADE").Inteiro(), 4);    // stays where it was
+    EXPECT_EQ(c->Campo("CODUNIDADE").Inteiro(), 4);  // stays where it was
     ASSERT_TRUE(c->Localiza("SIGLA", std::string("KG")));
     EXPECT_EQ(c->Campo("CODUNIDADE").Inteiro(), 2);
     EXPECT_FALSE(c->Localiza("SIGLA", std::string("XX")));
@@ -153,12 +152,12 @@ TEST_F(ConjuntoDadosTest, FiltroEscondeLinhasEQuantidadeContaSoAsVisiveis) {
 }
 
 TEST_F(ConjuntoDadosTest, ConversoesDeTipo) {
-    TConjuntoDados c("QTipos", "CDSTipos",
-                     {"SELECT CAST('123' AS VARCHAR(10)) AS NUMERO, CAST('12A' AS VARCHAR(10)) AS "
-                      "ERRADO, CAST(12.345 AS NUMERIC(15,3)) AS VALOR, DATE '2010-03-05' AS DIA, "
-                      "CAST(NULL AS INTEGER) AS NADA FROM RDB$DATABASE"},
-                     {Texto("NUMERO", 10), Texto("ERRADO", 10), Decimal("VALOR", 3),
-                      DataCampo("DIA"), Inteiro("NADA")});
+    TConjuntoDados c(
+        "QTipos", "CDSTipos",
+        {"SELECT CAST('123' AS VARCHAR(10)) AS NUMERO, CAST('12A' AS VARCHAR(10)) AS "
+         "ERRADO, CAST(12.345 AS NUMERIC(15,3)) AS VALOR, DATE '2010-03-05' AS DIA, "
+         "CAST(NULL AS INTEGER) AS NADA FROM RDB$DATABASE"},
+        {Texto("NUMERO", 10), Texto("ERRADO", 10), Decimal("VALOR", 3), DataCampo("DIA"), Inteiro("NADA")});
     c.DefineConexao(&dm->SQLConnectionPRAXO);
     c.Abre();
     EXPECT_EQ(c.Campo("NUMERO").Inteiro(), 123);
@@ -177,8 +176,7 @@ TEST_F(ConjuntoDadosTest, ConjuntoFechadoRecusaNavegar) {
 }
 
 TEST_F(ConjuntoDadosTest, ParametrosDentroDeAspasNaoSaoParametros) {
-    TConjuntoDados c("QAspas", "CDSAspas",
-                     {"SELECT ':NAOE' AS TEXTO, :SIM AS VALOR FROM RDB$DATABASE -- :COMENTARIO"},
+    TConjuntoDados c("QAspas", "CDSAspas", {"SELECT ':NAOE' AS TEXTO, :SIM AS VALOR FROM RDB$DATABASE -- :COMENTARIO"},
                      {Texto("TEXTO", 10), Inteiro("VALOR")});
     EXPECT_EQ(c.NomesParametros(), std::vector<std::string>{"SIM"});
 }
@@ -216,9 +214,9 @@ TEST_F(ConjuntoDadosTest, FormasCompactasDevolvemOsValoresExatos) {
     c.DefineConexao(&dm->SQLConnectionPRAXO);
     c.Abre();
     ASSERT_EQ(c.QuantidadeRegistros(), 70000);
-    const auto i = c.Campo("I"), poucos = c.Campo("POUCOS"), preco = c.Campo("PRECO"),
-               grande = c.Campo("GRANDE"), flutuante = c.Campo("FLUTUANTE"), texto = c.Campo("TEXTO"),
-               talvez = c.Campo("TALVEZ"), dia = c.Campo("DIA");
+    const auto i = c.Campo("I"), poucos = c.Campo("POUCOS"), preco = c.Campo("PRECO"), grande = c.Campo("GRANDE"),
+               flutuante = c.Campo("FLUTUANTE"), texto = c.Campo("TEXTO"), talvez = c.Campo("TALVEZ"),
+               dia = c.Campo("DIA");
     int n = 0;
     for (c.Primeiro(); !c.Fim(); c.Proximo()) {
         ++n;
@@ -226,8 +224,9 @@ TEST_F(ConjuntoDadosTest, FormasCompactasDevolvemOsValoresExatos) {
         ASSERT_EQ(poucos.Inteiro(), n % 3);
         // The double a decimal column gives is the one nearest its decimal value.
         ASSERT_EQ(preco.Real(), static_cast<double>(static_cast<long long>(n) + 100000LL * (n % 500)) / 100000.0) << n;
-        ASSERT_EQ(grande.Real(), n > 60000 ? static_cast<double>(3000000001LL + 100LL * n) / 100.0
-                                           : static_cast<double>(n) / 100.0) << n;
+        ASSERT_EQ(grande.Real(),
+                  n > 60000 ? static_cast<double>(3000000001LL + 100LL * n) / 100.0 : static_cast<double>(n) / 100.0)
+            << n;
         ASSERT_DOUBLE_EQ(flutuante.Real(), n / 3.0);
         ASSERT_EQ(texto.Texto(), "T" + std::to_string(n));
         ASSERT_EQ(talvez.Nulo(), n % 7 == 0);

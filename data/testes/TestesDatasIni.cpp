@@ -48,8 +48,7 @@ TEST(IniTest, ChaveAcentuadaEmWindows1252OuUtf8) {
     const std::string utf8 = "[EMPRESA]\nServidor Aplicação=\\\\SERVIDOR\\PRAXO\n";
     const std::string cp1252 = "[EMPRESA]\nServidor Aplica\xE7\xE3o=\\\\SERVIDOR\\PRAXO\n";
     for (const auto& conteudo : {utf8, cp1252, "\xEF\xBB\xBF" + utf8})
-        EXPECT_EQ(TArquivoIni::DeTexto(conteudo).Valor("EMPRESA", "Servidor Aplicação"),
-                  "\\\\SERVIDOR\\PRAXO");
+        EXPECT_EQ(TArquivoIni::DeTexto(conteudo).Valor("EMPRESA", "Servidor Aplicação"), "\\\\SERVIDOR\\PRAXO");
 }
 
 TEST(IniTest, ConversaoDeWindows1252) {

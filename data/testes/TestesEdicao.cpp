@@ -21,8 +21,7 @@ protected:
     std::unique_ptr<TConjuntoEditavel> Editavel() {
         auto c = std::make_unique<TConjuntoEditavel>(
             "QUnidades", "CDSUnidades", std::vector<std::string>{"SELECT * FROM UNIDADE ORDER BY CODUNIDADE"},
-            std::vector<DefinicaoCampo>{Inteiro("CODUNIDADE"), Texto("SIGLA", 3), Texto("DESCRICAO", 40)},
-            "UNIDADE");
+            std::vector<DefinicaoCampo>{Inteiro("CODUNIDADE"), Texto("SIGLA", 3), Texto("DESCRICAO", 40)}, "UNIDADE");
         c->DefineConexao(&dm->SQLConnectionPRAXO);
         c->Abre();
         return c;
@@ -200,9 +199,9 @@ TEST_F(EdicaoTest, EditavelLeComoOConjuntoDeLeitura) {
         "  CAST(12.34567 AS NUMERIC(15,5)) AS PRECO, CAST(1 AS DOUBLE PRECISION) / 3 AS TERCO,",
         "  CAST(-9000000000000 AS BIGINT) AS GRANDE, DATE '2010-03-31' AS DIA,",
         "  CAST(NULL AS VARCHAR(5)) AS NADA, CAST('42' AS VARCHAR(5)) AS NUMERO FROM RDB$DATABASE"};
-    const std::vector<DefinicaoCampo> campos = {Texto("CURTO", 4),    TextoFixo("FIXO", 5), Decimal("PRECO", 5),
-                                                Decimal("TERCO", 4),  Inteiro("GRANDE"),    DataCampo("DIA"),
-                                                Texto("NADA", 5),     Texto("NUMERO", 5)};
+    const std::vector<DefinicaoCampo> campos = {Texto("CURTO", 4),   TextoFixo("FIXO", 5), Decimal("PRECO", 5),
+                                                Decimal("TERCO", 4), Inteiro("GRANDE"),    DataCampo("DIA"),
+                                                Texto("NADA", 5),    Texto("NUMERO", 5)};
     TConjuntoDados leitura("QLeitura", "CDSLeitura", sql, campos);
     TConjuntoEditavel editavel("QEditavel", "CDSEditavel", sql, campos, "RDB$DATABASE");
     for (TConjunto* c : std::initializer_list<TConjunto*>{&leitura, &editavel}) {
@@ -251,7 +250,9 @@ TEST_F(EdicaoTest, BuscaChaveEmIndiceNumerico) {
         std::vector<Valor> ausentes;
     };
     const Caso casos[] = {
-        {"inteiro", "INTEGER", Inteiro("K"),
+        {"inteiro",
+         "INTEGER",
+         Inteiro("K"),
          {std::int64_t{2}, std::int64_t{10}, std::int64_t{100}, std::int64_t{-5}, std::string("10"), 10.0},
          {std::int64_t{1}, std::int64_t{11}, std::string("abc"), 10.5, Valor{}}},
         {"grande", "BIGINT", Inteiro("K"), {std::int64_t{5000000000LL}, std::int64_t{10}}, {std::int64_t{705032704}}},
@@ -300,13 +301,13 @@ TEST_F(EdicaoTest, BuscaChaveEmIndiceNumerico) {
 // Whole numbers beyond 32 bits are read and bound whole.
 TEST_F(EdicaoTest, InteirosDe64BitsNaoSaoCortados) {
     // Small values first, so the column starts in its compact form and widens.
-    TConjuntoDados c("QGrandes", "CDSGrandes",
-                     {"SELECT CAST(1 AS BIGINT) AS V FROM RDB$DATABASE",
-                      "UNION ALL SELECT CAST(7 AS BIGINT) FROM RDB$DATABASE",
-                      "UNION ALL SELECT CAST(4294967298 AS BIGINT) FROM RDB$DATABASE",
-                      "UNION ALL SELECT CAST(-9000000000000 AS BIGINT) FROM RDB$DATABASE",
-                      "UNION ALL SELECT CAST(7 AS BIGINT) FROM RDB$DATABASE"},
-                     {Inteiro("V")});
+    TConjuntoDados c(
+        "QGrandes", "CDSGrandes",
+        {"SELECT CAST(1 AS BIGINT) AS V FROM RDB$DATABASE", "UNION ALL SELECT CAST(7 AS BIGINT) FROM RDB$DATABASE",
+         "UNION ALL SELECT CAST(4294967298 AS BIGINT) FROM RDB$DATABASE",
+         "UNION ALL SELECT CAST(-9000000000000 AS BIGINT) FROM RDB$DATABASE",
+         "UNION ALL SELECT CAST(7 AS BIGINT) FROM RDB$DATABASE"},
+        {Inteiro("V")});
     c.DefineConexao(&dm->SQLConnectionPRAXO);
     c.Abre();
     std::vector<std::int64_t> lidos;

@@ -69,8 +69,7 @@ protected:
     std::map<std::string, std::pair<double, double>> Inventario(Data data) {
         auto& c = dm->CDSInventario;
         c.Fecha();
-        for (const char* p : {"Grupo", "SubGrupo", "Linha", "Fabricante", "Situacao", "Origem"})
-            c.Parametro(p, "%");
+        for (const char* p : {"Grupo", "SubGrupo", "Linha", "Fabricante", "Situacao", "Origem"}) c.Parametro(p, "%");
         c.Parametro("Empresa", std::int64_t{1});
         c.Parametro("DataPosicao", data);
         c.Parametro("Ordem", "C");
@@ -116,8 +115,7 @@ TEST_F(EsquemaTest, ItensDoPeriodoSemCanceladosEComDadosDoDocumento) {
         itens.push_back(c.Campo("NUMERODOC").Texto() + ":" + c.Campo("PRODUTO").Texto() + ":" +
                         c.Campo("CFOP").Texto() + ":" + c.Campo("CFOP_MOV").Texto());
     // ordered by document date, number, addressee, CFOP and rate
-    EXPECT_EQ(itens, (std::vector<std::string>{"10:B1:5102:5102", "10:A7:5405:5102",
-                                               "900:B1:1102:1102"}));
+    EXPECT_EQ(itens, (std::vector<std::string>{"10:B1:5102:5102", "10:A7:5405:5102", "900:B1:1102:1102"}));
     ASSERT_TRUE(c.Localiza("PRODUTO", std::string("B1")));
     EXPECT_DOUBLE_EQ(c.Campo("VALORUNITARIO").Real(), 3.0);
     EXPECT_DOUBLE_EQ(c.Campo("QUANTIDADEDEEMBALAGEM").Real(), 8.0);
@@ -140,11 +138,9 @@ TEST_F(EsquemaTest, ItensDeUmMovimentoNaSuaOrdem) {
 TEST_F(EsquemaTest, InventarioNaDataPedida) {
     using P = std::pair<double, double>;
     // Before the March sale: the opening balance, valued at cost.
-    EXPECT_EQ(Inventario(FazData(2010, 3, 1)),
-              (std::map<std::string, P>{{"A7", P{10, 40}}, {"B1", P{100, 250}}}));
+    EXPECT_EQ(Inventario(FazData(2010, 3, 1)), (std::map<std::string, P>{{"A7", P{10, 40}}, {"B1", P{100, 250}}}));
     // After it and after the entry; the cancelled sale and the cancelled item do not count.
-    EXPECT_EQ(Inventario(FazData(2010, 3, 31)),
-              (std::map<std::string, P>{{"A7", P{9, 36}}, {"B1", P{112, 280}}}));
+    EXPECT_EQ(Inventario(FazData(2010, 3, 31)), (std::map<std::string, P>{{"A7", P{9, 36}}, {"B1", P{112, 280}}}));
     EXPECT_TRUE(Inventario(FazData(2010, 1, 31)).empty());  // nothing held yet
 }
 

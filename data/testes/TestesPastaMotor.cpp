@@ -37,8 +37,8 @@ std::string PastaDoMotorEm(const PastaTemporaria& base) {
 // CriaBanco as a program started with TMPDIR=base, so that its engine folder
 // is base/praxo-firebird-<uid>; `extra` adds variables.
 testes::Execucao CriaBancoEm(const PastaTemporaria& base, const std::string& banco, const std::string& extra = {}) {
-    return Executa(AmbienteLimpo("TMPDIR=" + Aspas(base.Caminho().string()) + " " + extra) + Aspas(CriaBanco) +
-                   " " + Aspas(banco) + " " + Aspas(Esquema));
+    return Executa(AmbienteLimpo("TMPDIR=" + Aspas(base.Caminho().string()) + " " + extra) + Aspas(CriaBanco) + " " +
+                   Aspas(banco) + " " + Aspas(Esquema));
 }
 
 // The user's runtime folder, when the machine has one, comes before TMPDIR.
@@ -82,16 +82,20 @@ TEST(PastaMotorTest, PastaDeOutroDonoOuQueOutrosGravamERecusadaSemSerLida) {
         std::vector<std::string> trechos;
     };
     const Caso casos[] = {
-        {"pasta de outro usuário", true,
+        {"pasta de outro usuário",
+         true,
          [](const std::string& p) { ASSERT_EQ(::chown(p.c_str(), 65534, 65534), 0); },
          {"pertence a outro usuário (uid 65534)"}},
-        {"pasta que o grupo grava", false,
+        {"pasta que o grupo grava",
+         false,
          [](const std::string& p) { ASSERT_EQ(::chmod(p.c_str(), 0770), 0); },
          {"pode ser gravada por outros usuários (permissões 0770)"}},
-        {"configuração que outros gravam", false,
+        {"configuração que outros gravam",
+         false,
          [](const std::string& p) { ASSERT_EQ(::chmod((p + "/raiz-1/plugins.conf").c_str(), 0666), 0); },
          {"raiz-1/plugins.conf", "pode ser gravado por outros usuários"}},
-        {"configuração de outro usuário", true,
+        {"configuração de outro usuário",
+         true,
          [](const std::string& p) { ASSERT_EQ(::chown((p + "/raiz-1").c_str(), 65534, 65534), 0); },
          {"raiz-1", "pertence a outro usuário"}},
     };
@@ -105,7 +109,8 @@ TEST(PastaMotorTest, PastaDeOutroDonoOuQueOutrosGravamERecusadaSemSerLida) {
         // A configuration that names a library of the planter's.
         ASSERT_EQ(::mkdir(pasta.c_str(), 0700), 0);
         fs::create_directory(pasta + "/raiz-1");
-        testes::EscreveArquivo(pasta + "/raiz-1/plugins.conf", "Plugin = Estranho {\n  Module = /home/intruso/estranho.so\n}\n");
+        testes::EscreveArquivo(pasta + "/raiz-1/plugins.conf",
+                               "Plugin = Estranho {\n  Module = /home/intruso/estranho.so\n}\n");
         testes::EscreveArquivo(pasta + "/raiz-1/firebird.conf", "ServerMode = Classic\n");
         ::chmod((pasta + "/raiz-1/plugins.conf").c_str(), 0644);
         c.planta(pasta);
@@ -143,8 +148,7 @@ TEST(PastaMotorTest, PastaNovaEhCriadaSoParaOUsuarioETracosAbandonadosSaoRemovid
     EXPECT_FALSE(fs::exists(pasta + "/fb_trace_morto1"));
     EXPECT_TRUE(fs::exists(pasta + "/fb_trace_vivo01"));
     for (const auto& e : fs::directory_iterator(pasta))
-        EXPECT_NE(e.path().filename().string().rfind("fb_trace_", 0) == 0 &&
-                      e.path().filename() != "fb_trace_vivo01",
+        EXPECT_NE(e.path().filename().string().rfind("fb_trace_", 0) == 0 && e.path().filename() != "fb_trace_vivo01",
                   true)
             << "a trace file left by CriaBanco: " << e.path();
 }
@@ -316,7 +320,8 @@ TEST(PastaMotorTest, CausasDasFalhasEmPortuguesComOTextoDoMotorComoDetalhe) {
              std::unique_ptr<Tmpfs> disco;
              if (Root()) {
                  disco = std::make_unique<Tmpfs>(travas, "size=16m");
-                 if (!disco->Montado() || !disco->SomenteLeitura()) return std::string("não pode ser gravada (sem montagem)");
+                 if (!disco->Montado() || !disco->SomenteLeitura())
+                     return std::string("não pode ser gravada (sem montagem)");
              } else {
                  ::chmod(travas.c_str(), 0500);
              }
@@ -340,7 +345,8 @@ TEST(PastaMotorTest, CausasDasFalhasEmPortuguesComOTextoDoMotorComoDetalhe) {
              }
              fs::copy_file(testes::Modelo(), pasta + "empresa.fdb");
              if (Root()) {
-                 if (!disco->SomenteLeitura()) return std::string("não pode ser gravado por este usuário (sem montagem)");
+                 if (!disco->SomenteLeitura())
+                     return std::string("não pode ser gravado por este usuário (sem montagem)");
              } else {
                  ::chmod((pasta + "empresa.fdb").c_str(), 0444);
              }
@@ -352,7 +358,8 @@ TEST(PastaMotorTest, CausasDasFalhasEmPortuguesComOTextoDoMotorComoDetalhe) {
              OutroServico servico;
              return FalhaAoAbrir(b.Prefixo(), "127.0.0.1/" + std::to_string(servico.Porta()) + ":/dados/empresa.fdb");
          },
-         {"responde um serviço que não é o servidor Firebird", "3050", "(Detalhe: connection rejected by remote interface"}},
+         {"responde um serviço que não é o servidor Firebird", "3050",
+          "(Detalhe: connection rejected by remote interface"}},
         {"porta sem servidor",
          [](const PastaTemporaria& b) {
              int porta;

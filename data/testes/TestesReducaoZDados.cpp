@@ -25,9 +25,7 @@ SET GENERATOR COD60A_GEN TO 2;
 )";
 
 // A complete reduction of MAQ2 on 16 March, as typed.
-TextosReducaoZ Valida() {
-    return {"MAQ2", "2", "16/03/2010", "45", "46", "5", "1", "0,00", "5.000,00"};
-}
+TextosReducaoZ Valida() { return {"MAQ2", "2", "16/03/2010", "45", "46", "5", "1", "0,00", "5.000,00"}; }
 
 class ReducaoZDadosTest : public ::testing::Test {
 protected:
@@ -56,8 +54,8 @@ protected:
                         "CONTREINICIO, CAST(VENDABRUTA * 100 AS BIGINT) AS VB, CAST(GRANDETOTAL * 100 AS BIGINT) "
                         "AS GT FROM SINTREG60M ORDER BY COD60M",
                         {Inteiro("COD60M"), DataCampo("DATAEMISSAO"), Texto("SERIEECF"), Inteiro("NUMEROECF"),
-                         Inteiro("COOINICIAL"), Inteiro("COOFINAL"), Inteiro("CONTREDUCAOZ"),
-                         Inteiro("CONTREINICIO"), Inteiro("VB"), Inteiro("GT")});
+                         Inteiro("COOINICIAL"), Inteiro("COOFINAL"), Inteiro("CONTREDUCAOZ"), Inteiro("CONTREINICIO"),
+                         Inteiro("VB"), Inteiro("GT")});
     }
     std::vector<std::string> Aliquotas() {
         return Consulta(dm->SQLConnectionPRAXO,
@@ -123,8 +121,8 @@ TEST(LeituraTest, TextosDigitadosNaFormaBrasileira) {
 }
 
 TEST(LeituraTest, CodigoDaAliquota) {
-    const std::pair<const char*, const char*> casos[] = {
-        {"17,00", "1700"}, {"7,5", "0750"}, {" 1700 ", "1700"}, {"17000", "1700"}, {"CANC", "CANC"}, {"F", "F"}};
+    const std::pair<const char*, const char*> casos[] = {{"17,00", "1700"}, {"7,5", "0750"},  {" 1700 ", "1700"},
+                                                         {"17000", "1700"}, {"CANC", "CANC"}, {"F", "F"}};
     for (const auto& [texto, codigo] : casos) EXPECT_EQ(CodigoAliquota(texto), codigo) << texto;
 }
 
@@ -145,7 +143,10 @@ TEST_F(ReducaoZDadosTest, LimitesDosCampos) {
             std::vector<std::pair<std::string, std::string>> aliquotas;
             switch (limite.campo) {
                 case C::Numero: t.numero = texto(valor); break;
-                case C::PrimeiroCupom: t.primeiroCupom = texto(valor); t.ultimoCupom = texto(valor); break;
+                case C::PrimeiroCupom:
+                    t.primeiroCupom = texto(valor);
+                    t.ultimoCupom = texto(valor);
+                    break;
                 case C::UltimoCupom: t.ultimoCupom = texto(valor); break;
                 case C::ContadorReducao: t.contadorReducao = texto(valor); break;
                 case C::ContadorReinicio: t.contadorReinicio = texto(valor); break;
@@ -163,9 +164,9 @@ TEST_F(ReducaoZDadosTest, LimitesDosCampos) {
                 const auto a = limite.campo == C::ValorAliquota ? valor : 0;
                 auto i = [&](C c, const std::string& s) { return limite.campo == c ? valor : std::stoll(s); };
                 EXPECT_NO_THROW(escritor.Registro60M(
-                    "MAQ2", std::to_string(i(C::Numero, "2")), FazData(2010, 3, 16), "2D",
-                    i(C::PrimeiroCupom, "45"), i(C::UltimoCupom, "46"), i(C::ContadorReducao, "5"),
-                    i(C::ContadorReinicio, "1"), limite.campo == C::VendaBruta ? static_cast<double>(valor) / 100.0 : 0,
+                    "MAQ2", std::to_string(i(C::Numero, "2")), FazData(2010, 3, 16), "2D", i(C::PrimeiroCupom, "45"),
+                    i(C::UltimoCupom, "46"), i(C::ContadorReducao, "5"), i(C::ContadorReinicio, "1"),
+                    limite.campo == C::VendaBruta ? static_cast<double>(valor) / 100.0 : 0,
                     limite.campo == C::GrandeTotal ? static_cast<double>(valor) / 100.0 : 0));
                 EXPECT_NO_THROW(
                     escritor.Registro60A("MAQ2", "1700", FazData(2010, 3, 16), static_cast<double>(a) / 100.0));

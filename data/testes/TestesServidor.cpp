@@ -19,8 +19,7 @@ protected:
         if (conexao.empty()) GTEST_SKIP() << "servidor Firebird não iniciado (exige root)";
     }
     std::unique_ptr<TFDMExporta> Modulo(const std::string& extra = {}) {
-        testes::EscreveArquivo(pasta.Caminho() / "dbxconnections.ini",
-                               "[EMPRESA]\nDatabase=" + conexao + "\n" + extra);
+        testes::EscreveArquivo(pasta.Caminho() / "dbxconnections.ini", "[EMPRESA]\nDatabase=" + conexao + "\n" + extra);
         return std::make_unique<TFDMExporta>(pasta.Prefixo());
     }
     std::string conexao;
@@ -58,8 +57,7 @@ TEST_F(ServidorTest, SenhaErradaTrazOTextoDoServidor) {
         dm->ClientEmpresaLocal.Abre();
         FAIL() << "a wrong password must be refused";
     } catch (const fb::ErroBanco& e) {
-        EXPECT_NE(std::string(e.what()).find("Your user name and password are not defined"),
-                  std::string::npos)
+        EXPECT_NE(std::string(e.what()).find("Your user name and password are not defined"), std::string::npos)
             << e.what();
     }
 }

@@ -16,8 +16,8 @@ TEST(VersaoTest, LidaDoProprioExecutavelSemExecutalo) {
     for (auto& c : maiusculo) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     EXPECT_EQ(GetBuildInfo(maiusculo + ".EXE", "build", pasta), PRAXO_VERSAO_ESPERADA);
     EXPECT_EQ(GetBuildInfo(nome, "BUILD", pasta), PRAXO_VERSAO_ESPERADA);
-    const std::string semBuild = std::string(PRAXO_VERSAO_ESPERADA).substr(
-        0, std::string(PRAXO_VERSAO_ESPERADA).rfind('.'));
+    const std::string semBuild =
+        std::string(PRAXO_VERSAO_ESPERADA).substr(0, std::string(PRAXO_VERSAO_ESPERADA).rfind('.'));
     EXPECT_EQ(GetBuildInfo(nome, "", pasta), semBuild);
 }
 
@@ -63,8 +63,8 @@ protected:
         pastaServidor = (servidor.Caminho() / "app").string();
         if (comAtualizador) testes::EscreveArquivo(fs::path(pastaServidor) / "AtualizaPraxo.exe", "");
         // Saved in Windows-1252, as the suite's own tools save it.
-        banco->EscreveIni("[EMPRESA]\nDatabase=" + banco->Arquivo() + "\nServidor Aplica\xE7\xE3o=" +
-                          pastaServidor + "\n");
+        banco->EscreveIni("[EMPRESA]\nDatabase=" + banco->Arquivo() + "\nServidor Aplica\xE7\xE3o=" + pastaServidor +
+                          "\n");
         dm = banco->Modulo();
     }
     std::unique_ptr<BancoTeste> banco;
@@ -98,9 +98,20 @@ TEST_F(VerificaVersaoTest, AtualizacaoPendenteIniciaOAtualizadorETermina) {
     EXPECT_EQ(plataforma.terminos, 1);
     EXPECT_EQ(plataforma.iniciado, pastaServidor + "/AtualizaPraxo.exe");
     const std::string exe = CaminhoDoExecutavel();
-    const std::vector<std::string> esperado = {
-        exe, pastaServidor + "/" + fs::path(exe).filename().string(), "TFrmPrincipal", "PRAXO", "-",
-        "Exportação", "de", "Dados", "para", "Sintegra", "-", "Versão", ":", "1.0.0.1"};
+    const std::vector<std::string> esperado = {exe,
+                                               pastaServidor + "/" + fs::path(exe).filename().string(),
+                                               "TFrmPrincipal",
+                                               "PRAXO",
+                                               "-",
+                                               "Exportação",
+                                               "de",
+                                               "Dados",
+                                               "para",
+                                               "Sintegra",
+                                               "-",
+                                               "Versão",
+                                               ":",
+                                               "1.0.0.1"};
     EXPECT_EQ(plataforma.argumentos, esperado);
 }
 

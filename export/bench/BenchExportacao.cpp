@@ -83,8 +83,12 @@ std::size_t SoConsultas(const std::string& banco) {
     std::size_t linhas = 0;
     std::vector<std::string> documentos;
     ConsultaCrua saidas(conexao, leitura, dm.CDSSaidas);
-    linhas += saidas.Roda({{"TIPODOCUMENTO", "%"}, {"TIPOMOVIMENTO", "%"}, {"DATAINICIAL", Inicio},
-                           {"DATAFINAL", Fim}, {"EMPRESA", empresa}, {"ATIVO", "%"}},
+    linhas += saidas.Roda({{"TIPODOCUMENTO", "%"},
+                           {"TIPOMOVIMENTO", "%"},
+                           {"DATAINICIAL", Inicio},
+                           {"DATAFINAL", Fim},
+                           {"EMPRESA", empresa},
+                           {"ATIVO", "%"}},
                           [&](const fb::Comando&, const unsigned char* l) {
                               if (fb::LeTexto(saidas.Coluna("AGRUPAMENTO"), l).value_or("") != "ECF" &&
                                   fb::LeTexto(saidas.Coluna("MODELODOC"), l).value_or("").substr(0, 1) != "2")
@@ -93,8 +97,12 @@ std::size_t SoConsultas(const std::string& banco) {
     ConsultaCrua itensMov(conexao, leitura, dm.CDSItensMov);
     for (const auto& d : documentos) linhas += itensMov.Roda({{"EMPRESA", empresa}, {"MOVIMENTO", d}});
     ConsultaCrua itens(conexao, leitura, dm.CDSItens);
-    linhas += itens.Roda({{"TIPODOCUMENTO", "%"}, {"TIPOMOVIMENTO", "%"}, {"DATAINICIAL", Inicio},
-                          {"DATAFINAL", Fim}, {"EMPRESA", empresa}, {"ATIVO", "A"}});
+    linhas += itens.Roda({{"TIPODOCUMENTO", "%"},
+                          {"TIPOMOVIMENTO", "%"},
+                          {"DATAINICIAL", Inicio},
+                          {"DATAFINAL", Fim},
+                          {"EMPRESA", empresa},
+                          {"ATIVO", "A"}});
     std::vector<std::pair<std::int64_t, std::pair<Data, std::string>>> reducoes;
     ConsultaCrua m(conexao, leitura, dm.CDSECFM);
     linhas += m.Roda({{"EMPRESA", empresa}, {"DATAINICIO", Inicio}, {"DATAFIM", Fim}},
@@ -107,17 +115,17 @@ std::size_t SoConsultas(const std::string& banco) {
         i(conexao, leitura, dm.CDSECFIMaquina);
     for (const auto& [codigo, diaSerie] : reducoes) {
         linhas += a.Roda({{"CODIGO", codigo}});
-        const std::map<std::string, Valor> p = {{"EMPRESA", empresa}, {"DI", diaSerie.first},
-                                                {"DF", diaSerie.first}, {"SERIEECF", diaSerie.second}};
+        const std::map<std::string, Valor> p = {
+            {"EMPRESA", empresa}, {"DI", diaSerie.first}, {"DF", diaSerie.first}, {"SERIEECF", diaSerie.second}};
         linhas += d.Roda(p);
         linhas += i.Roda(p);
     }
     std::vector<std::string> produtos;
     ConsultaCrua r(conexao, leitura, dm.CDSECFR);
-    linhas += r.Roda({{"EMPRESA", empresa}, {"DI", Inicio}, {"DF", Fim}},
-                     [&](const fb::Comando&, const unsigned char* l) {
-                         produtos.push_back(fb::LeTexto(r.Coluna("PRODUTO"), l).value_or(""));
-                     });
+    linhas +=
+        r.Roda({{"EMPRESA", empresa}, {"DI", Inicio}, {"DF", Fim}}, [&](const fb::Comando&, const unsigned char* l) {
+            produtos.push_back(fb::LeTexto(r.Coluna("PRODUTO"), l).value_or(""));
+        });
     ConsultaCrua produto(conexao, leitura, dm.CDSConsProduto);
     for (const auto& p : produtos) linhas += produto.Roda({{"EMPRESA", empresa}, {"PRODUTO", p}});
     ConsultaCrua n61(conexao, leitura, dm.CDSReg61), n61R(conexao, leitura, dm.CDSReg61R);
@@ -125,9 +133,15 @@ std::size_t SoConsultas(const std::string& banco) {
     linhas += n61.Roda(periodo);
     linhas += n61R.Roda(periodo);
     ConsultaCrua inventario(conexao, leitura, dm.CDSInventario);
-    linhas += inventario.Roda({{"GRUPO", "%"}, {"SUBGRUPO", "%"}, {"LINHA", "%"}, {"FABRICANTE", "%"},
-                               {"SITUACAO", "%"}, {"ORIGEM", "%"}, {"EMPRESA", empresa},
-                               {"DATAPOSICAO", Fim}, {"ORDEM", "C"}});
+    linhas += inventario.Roda({{"GRUPO", "%"},
+                               {"SUBGRUPO", "%"},
+                               {"LINHA", "%"},
+                               {"FABRICANTE", "%"},
+                               {"SITUACAO", "%"},
+                               {"ORIGEM", "%"},
+                               {"EMPRESA", empresa},
+                               {"DATAPOSICAO", Fim},
+                               {"ORDEM", "C"}});
     ConsultaCrua cadastro(conexao, leitura, dm.CDSCadProduto);
     linhas += cadastro.Roda({{"EMPRESA", empresa}});
     return linhas;
@@ -136,9 +150,7 @@ std::size_t SoConsultas(const std::string& banco) {
 // Resident memory at the start of each stage.
 class ProgressoMedido : public TProgressoMudo {
 public:
-    void Etapa(const std::string& texto) override {
-        medidas.emplace_back(texto, MemoriaResidenteKb());
-    }
+    void Etapa(const std::string& texto) override { medidas.emplace_back(texto, MemoriaResidenteKb()); }
     std::vector<std::pair<std::string, long>> medidas;
 };
 
@@ -259,11 +271,11 @@ int main(int argc, char** argv) {
     std::printf("razão (b)/(a):                   %.2f (meta: até 1,05)\n", exportacao.segundos / consultas.segundos);
     std::printf("tempo de processador (a) e (b):  %.2f s e %.2f s, razão %.2f\n", consultas.processador,
                 exportacao.processador, exportacao.processador / consultas.processador);
-    std::printf("registros gravados por segundo:  %.0f\n", static_cast<double>(exportacao.quantidade) / exportacao.segundos);
+    std::printf("registros gravados por segundo:  %.0f\n",
+                static_cast<double>(exportacao.quantidade) / exportacao.segundos);
     std::printf("pico de memória da exportação:   %ld MB, %.0f bytes por item do mês (meta: até 150)\n",
                 exportacao.picoKb / 1024, static_cast<double>(exportacao.picoKb) * 1024.0 / static_cast<double>(itens));
-    std::printf("carga da máquina (1 min):        %s antes, %s depois\n", cargaAntes.c_str(),
-                CargaDaMaquina().c_str());
+    std::printf("carga da máquina (1 min):        %s antes, %s depois\n", cargaAntes.c_str(), CargaDaMaquina().c_str());
     fs::remove(saida);
     return 0;
 }

@@ -44,9 +44,9 @@ struct Documento {
     std::string modeloTerceiro;  // empty: NULL
     std::string cfop = "5102";
     std::string data = "2010-03-10";
-    std::string dataDocumento;   // empty: the movement's date
+    std::string dataDocumento;  // empty: the movement's date
     double frete = 0, seguro = 0, despesas = 0, servicos = 0, desconto = 0;
-    double valorProdutos = -1;   // -1: the items' sum
+    double valorProdutos = -1;  // -1: the items' sum
     std::string status = "A";
     int cadastro = 1;
     std::vector<Item> itens;
@@ -62,11 +62,10 @@ struct Documento {
              "CFOP, VALOR, VALORPRODUTOS, VALORSERVICOS, FRETE, VALORSEGURO, VALORDESPESASACESSORIAS, "
              "DESCONTO, STATUS) VALUES ("
           << Txt(codigo) << ", 1, " << cadastro << ", '" << data << "', '"
-          << (dataDocumento.empty() ? data : dataDocumento) << "', " << Txt(movimento) << ", "
-          << Txt(agrupamento) << ", " << Txt(numero) << ", " << Txt(serie) << ", " << Txt(modelo) << ", "
-          << Txt(modeloTerceiro) << ", " << Txt(cfop) << ", " << Num(valor) << ", " << Num(produtos)
-          << ", " << Num(servicos) << ", " << Num(frete) << ", " << Num(seguro) << ", " << Num(despesas)
-          << ", " << Num(desconto) << ", " << Txt(status) << ");\n";
+          << (dataDocumento.empty() ? data : dataDocumento) << "', " << Txt(movimento) << ", " << Txt(agrupamento)
+          << ", " << Txt(numero) << ", " << Txt(serie) << ", " << Txt(modelo) << ", " << Txt(modeloTerceiro) << ", "
+          << Txt(cfop) << ", " << Num(valor) << ", " << Num(produtos) << ", " << Num(servicos) << ", " << Num(frete)
+          << ", " << Num(seguro) << ", " << Num(despesas) << ", " << Num(desconto) << ", " << Txt(status) << ");\n";
         int seq = 0;
         for (const auto& i : itens) {
             const bool tributado = i.situacao == "000" || i.situacao == "010" || i.situacao == "020";
@@ -75,11 +74,11 @@ struct Documento {
                  "CODUNIDADE, QUANTIDADE, QUANTIDADEDEEMBALAGEM, PRECOUNITARIO, VALORDESCONTO, BASEICMS, "
                  "BASEICMSST, ALIQUOTAICMS, ALIQUOTAICMSRED, SITUACAOTRIBUTARIA, ALIQUOTAIPI, CFOP, "
                  "CANCELADO) VALUES ("
-              << Txt(codigo) << ", " << ++seq << ", " << i.produto << ", " << i.cor << ", " << i.grade
-              << ", 1, " << Num(i.quantidade) << ", " << Num(i.quantidade) << ", " << Num(i.preco) << ", "
-              << Num(i.desconto) << ", " << Num(base) << ", " << Num(i.baseST) << ", " << Num(i.aliquota)
-              << ", " << Num(i.reducao) << ", " << Txt(i.situacao) << ", " << Num(i.aliquotaIPI) << ", "
-              << Txt(i.cfop) << ", " << Txt(i.cancelado) << ");\n";
+              << Txt(codigo) << ", " << ++seq << ", " << i.produto << ", " << i.cor << ", " << i.grade << ", 1, "
+              << Num(i.quantidade) << ", " << Num(i.quantidade) << ", " << Num(i.preco) << ", " << Num(i.desconto)
+              << ", " << Num(base) << ", " << Num(i.baseST) << ", " << Num(i.aliquota) << ", " << Num(i.reducao) << ", "
+              << Txt(i.situacao) << ", " << Num(i.aliquotaIPI) << ", " << Txt(i.cfop) << ", " << Txt(i.cancelado)
+              << ");\n";
         }
         return s.str();
     }
@@ -183,8 +182,7 @@ inline std::string Campo(const std::string& l, int inicio, int fim) {
 inline std::vector<std::string> DoTipo(const std::vector<std::string>& linhas, const std::string& tipo) {
     std::vector<std::string> r;
     for (const auto& l : linhas)
-        if (l.compare(0, tipo.size(), tipo) == 0 && !(tipo == "61" && l[2] == 'R'))
-            r.push_back(l);
+        if (l.compare(0, tipo.size(), tipo) == 0 && !(tipo == "61" && l[2] == 'R')) r.push_back(l);
     return r;
 }
 

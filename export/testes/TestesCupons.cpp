@@ -11,12 +11,16 @@ using namespace cenario;
 
 std::string Cupom(int codigo, const std::string& maquina, const std::string& coo, const std::string& dia,
                   std::vector<Item> itens, const std::string& status = "A") {
-    Documento d{.codigo = "C" + std::to_string(codigo), .agrupamento = "ECF", .numero = coo,
-                .serie = "ECF", .modelo = "2D", .data = dia};
+    Documento d{.codigo = "C" + std::to_string(codigo),
+                .agrupamento = "ECF",
+                .numero = coo,
+                .serie = "ECF",
+                .modelo = "2D",
+                .data = dia};
     d.itens = std::move(itens);
-    return d.Sql() + "INSERT INTO ECF VALUES (" + std::to_string(codigo) + ", 1, '" + maquina + "', '" + coo +
-           "', '" + dia + "', '" + status + "', 0);\nINSERT INTO ECFMOVIMENTO VALUES (" +
-           std::to_string(codigo) + ", 'C" + std::to_string(codigo) + "');\n";
+    return d.Sql() + "INSERT INTO ECF VALUES (" + std::to_string(codigo) + ", 1, '" + maquina + "', '" + coo + "', '" +
+           dia + "', '" + status + "', 0);\nINSERT INTO ECFMOVIMENTO VALUES (" + std::to_string(codigo) + ", 'C" +
+           std::to_string(codigo) + "');\n";
 }
 
 // Two printers sell on 15 March; printer 1's coupon counter passes from 999 to 1000.
@@ -61,8 +65,7 @@ INSERT INTO ECF_TOTALIZADORES VALUES (12, 104, '01T0700', 0);
 std::vector<std::string> Registros60(const std::vector<std::string>& linhas) {
     std::vector<std::vector<std::string>> grupos(1);
     auto acrescenta = [&](const std::string& t) {
-        if (t[0] == 'M' || (t[0] == 'R' && grupos.back().size() && grupos.back()[0][0] != 'R'))
-            grupos.emplace_back();
+        if (t[0] == 'M' || (t[0] == 'R' && grupos.back().size() && grupos.back()[0][0] != 'R')) grupos.emplace_back();
         grupos.back().push_back(t);
     };
     std::vector<std::string> r;
@@ -87,11 +90,9 @@ std::vector<std::string> Registros60(const std::vector<std::string>& linhas) {
 TEST(CuponsTest, ReducoesDigitadasSemItens) {
     Exportacao e(Fixture());
     const auto r = e.Executa();
-    EXPECT_EQ(Registros60(r.linhas), (std::vector<std::string>{
-                                         "M MAQ 0012D000999001000000010",
-                                         "A MAQ F   000000000400",
-                                         "A MAQ 0700000000002000",
-                                         "M MAQ 0022D000045000045000005"}));
+    EXPECT_EQ(Registros60(r.linhas),
+              (std::vector<std::string>{"M MAQ 0012D000999001000000010", "A MAQ F   000000000400",
+                                        "A MAQ 0700000000002000", "M MAQ 0022D000045000045000005"}));
     EXPECT_TRUE(DoTipo(r.linhas, "75").empty());  // no coupon product collected
 }
 
@@ -100,26 +101,15 @@ TEST(CuponsTest, ReducoesDigitadasComItensDaPropriaMaquina) {
     Exportacao e(Fixture());
     e.opcoes.itensCupom = true;
     const auto r = e.Executa();
-    EXPECT_EQ(Registros60(r.linhas), (std::vector<std::string>{
-                                         "M MAQ 0012D000999001000000010",
-                                         "A MAQ F   000000000400",
-                                         "A MAQ 0700000000002000",
-                                         "D MAQ P2 N   ",  // by rate, then product code
-                                         "D MAQ P1 0700",
-                                         "D MAQ B1 F   ",
-                                         "D MAQ P1 1700",
-                                         "I MAQ 001000001P1 1700",  // coupon numbers in text order
-                                         "I MAQ 001000002B1 F   ",
-                                         "I MAQ 000999001P1 0700",
-                                         "I MAQ 000999002P2 N   ",
-                                         "M MAQ 0022D000045000045000005",
-                                         "D MAQ A7 I   ",
-                                         "I MAQ 000045001A7 I   ",
-                                         "R 032010 A7 I   ",
-                                         "R 032010 B1 F   ",
-                                         "R 032010 P1 0700",
-                                         "R 032010 P1 1700",
-                                         "R 032010 P2 I   "}));
+    EXPECT_EQ(Registros60(r.linhas),
+              (std::vector<std::string>{
+                  "M MAQ 0012D000999001000000010", "A MAQ F   000000000400", "A MAQ 0700000000002000",
+                  "D MAQ P2 N   ",  // by rate, then product code
+                  "D MAQ P1 0700", "D MAQ B1 F   ", "D MAQ P1 1700",
+                  "I MAQ 001000001P1 1700",  // coupon numbers in text order
+                  "I MAQ 001000002B1 F   ", "I MAQ 000999001P1 0700", "I MAQ 000999002P2 N   ",
+                  "M MAQ 0022D000045000045000005", "D MAQ A7 I   ", "I MAQ 000045001A7 I   ", "R 032010 A7 I   ",
+                  "R 032010 B1 F   ", "R 032010 P1 0700", "R 032010 P1 1700", "R 032010 P2 I   "}));
     // The coupon products are collected once, with the first item's values
     // (P1's first 60I item is coupon 1000's, at 17%).
     const auto l75 = DoTipo(r.linhas, "75");
@@ -134,30 +124,30 @@ TEST(CuponsTest, ReducoesDoPafEcf) {
     e.opcoes.itensCupom = true;
     const auto r = e.Executa();
     // 103 had no coupon that day and 104 only non-fiscal or zero totals: both skipped.
-    EXPECT_EQ(Registros60(r.linhas), (std::vector<std::string>{
-                                         "M MAQ 0012D000999001000000010",
-                                         "A MAQ 0700000000002000",
-                                         "A MAQ 1700000000001000",
-                                         "A MAQ F   000000000400",
-                                         "A MAQ N   000000000500",
-                                         "A MAQ CANC000000000100",
-                                         "D MAQ P2 N   ",  // by rate, then product code
-                                         "D MAQ P1 0700",
-                                         "D MAQ B1 F   ",
-                                         "D MAQ P1 1700",
-                                         "I MAQ 001000001P1 1700",  // coupon numbers in text order
-                                         "I MAQ 001000002B1 F   ",
-                                         "I MAQ 000999001P1 0700",
-                                         "I MAQ 000999002P2 N   ",
-                                         "M MAQ 0022D000045000045000005",
-                                         "A MAQ I   000000000800",
-                                         "D MAQ A7 I   ",
-                                         "I MAQ 000045001A7 I   ",
-                                         "R 032010 A7 I   ",
-                                         "R 032010 B1 F   ",
-                                         "R 032010 P1 0700",
-                                         "R 032010 P1 1700",
-                                         "R 032010 P2 I   "}));
+    EXPECT_EQ(Registros60(r.linhas),
+              (std::vector<std::string>{"M MAQ 0012D000999001000000010",
+                                        "A MAQ 0700000000002000",
+                                        "A MAQ 1700000000001000",
+                                        "A MAQ F   000000000400",
+                                        "A MAQ N   000000000500",
+                                        "A MAQ CANC000000000100",
+                                        "D MAQ P2 N   ",  // by rate, then product code
+                                        "D MAQ P1 0700",
+                                        "D MAQ B1 F   ",
+                                        "D MAQ P1 1700",
+                                        "I MAQ 001000001P1 1700",  // coupon numbers in text order
+                                        "I MAQ 001000002B1 F   ",
+                                        "I MAQ 000999001P1 0700",
+                                        "I MAQ 000999002P2 N   ",
+                                        "M MAQ 0022D000045000045000005",
+                                        "A MAQ I   000000000800",
+                                        "D MAQ A7 I   ",
+                                        "I MAQ 000045001A7 I   ",
+                                        "R 032010 A7 I   ",
+                                        "R 032010 B1 F   ",
+                                        "R 032010 P1 0700",
+                                        "R 032010 P1 1700",
+                                        "R 032010 P2 I   "}));
 }
 
 TEST(CuponsTest, PafEcfSemItensNaoEscreve60R) {
@@ -188,13 +178,15 @@ TEST(CuponsTest, CodigoDaAliquota) {
         const char* dI;
         const char* r;
     } casos[] = {{"000", 17, "1700", "1700"}, {"000", 7, "0700", "0700"}, {"000", 12.5, "1250", "1250"},
-                 {"000", 0, "0000", "0000"},  {"060", 17, "F", "F"},        {"041", 0, "N", "I"},
-                 {"030", 0, "I", "I"},        {"070", 0, "F", "F"},         {"020", 18, "1800", "1800"},
-                 {"010", 0, "F", "F"},        {"040", 0, "I", "I"},         {"000", 100, "1000", "1000"},
+                 {"000", 0, "0000", "0000"},  {"060", 17, "F", "F"},      {"041", 0, "N", "I"},
+                 {"030", 0, "I", "I"},        {"070", 0, "F", "F"},       {"020", 18, "1800", "1800"},
+                 {"010", 0, "F", "F"},        {"040", 0, "I", "I"},       {"000", 100, "1000", "1000"},
                  {"000", -7, "0700", "0700"}, {"0", 7, "0700", "0700"}};
     for (const auto& c : casos) {
-        EXPECT_EQ(CodigoAliquotaECF(c.situacao, c.aliquota, VarianteAliquota::Registro60DI), c.dI) << c.situacao << " " << c.aliquota;
-        EXPECT_EQ(CodigoAliquotaECF(c.situacao, c.aliquota, VarianteAliquota::Registro60R), c.r) << c.situacao << " " << c.aliquota;
+        EXPECT_EQ(CodigoAliquotaECF(c.situacao, c.aliquota, VarianteAliquota::Registro60DI), c.dI)
+            << c.situacao << " " << c.aliquota;
+        EXPECT_EQ(CodigoAliquotaECF(c.situacao, c.aliquota, VarianteAliquota::Registro60R), c.r)
+            << c.situacao << " " << c.aliquota;
     }
 }
 

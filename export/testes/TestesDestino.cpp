@@ -25,7 +25,8 @@ TEST(DestinoTest, ArquivosDoProprioProgramaSaoRecusados) {
     testes::EscreveArquivo(outraConfiguracao, "[EMPRESA]\nDatabase=" + banco.Arquivo() + "\n");
     auto dm = banco.Modulo();
     dm->DefineArquivoConfiguracao(outraConfiguracao);  // --config names another file
-    for (const char* nome : {"PraxoLib.dll", "praxolib.DLL", "libfbclient.so.2", "ExportaSintegra", "dbxconnections.ini"}) {
+    for (const char* nome :
+         {"PraxoLib.dll", "praxolib.DLL", "libfbclient.so.2", "ExportaSintegra", "dbxconnections.ini"}) {
         const auto motivo = MotivoDestinoRecusado(*dm, pasta + nome);
         EXPECT_TRUE(Contem(motivo, "é um arquivo do próprio programa")) << nome << ": " << motivo;
     }

@@ -11,9 +11,9 @@ struct Registro50 {
     std::string total, base, icms, outras, aliquota, situacao;
 };
 Registro50 Le50(const std::string& l) {
-    return {Campo(l, 41, 42), Campo(l, 43, 45), Campo(l, 46, 51), Campo(l, 52, 55), Campo(l, 56, 56),
-            Campo(l, 57, 69), Campo(l, 70, 82), Campo(l, 83, 95), Campo(l, 109, 121), Campo(l, 122, 125),
-            Campo(l, 126, 126)};
+    return {Campo(l, 41, 42),   Campo(l, 43, 45),   Campo(l, 46, 51),  Campo(l, 52, 55),
+            Campo(l, 56, 56),   Campo(l, 57, 69),   Campo(l, 70, 82),  Campo(l, 83, 95),
+            Campo(l, 109, 121), Campo(l, 122, 125), Campo(l, 126, 126)};
 }
 
 TEST(DocumentosTest, CabecalhoDaEmpresa) {
@@ -27,7 +27,11 @@ TEST(DocumentosTest, CabecalhoDaEmpresa) {
     EXPECT_EQ(Campo(l10, 31, 65), "LOJA DE TESTES LTDA                ");
     EXPECT_EQ(Campo(l10, 66, 97), "BLUMENAU                      SC");
     // DDD "047" and the fax's eight digits are eleven: the ten-digit field keeps the last ten.
-    EXPECT_EQ(Campo(l10, 98, 126), "4733330001" "20100301" "20100331" "331");
+    EXPECT_EQ(Campo(l10, 98, 126),
+              "4733330001"
+              "20100301"
+              "20100331"
+              "331");
     const auto& l11 = r.linhas.at(1);
     EXPECT_EQ(Campo(l11, 1, 41), "11RUA DAS PALMEIRAS                 00010");
     EXPECT_EQ(Campo(l11, 79, 86), "89010000");
@@ -131,7 +135,11 @@ TEST(DocumentosTest, ModeloSerieEmitenteSituacaoEData) {
     doc({.codigo = "C", .numero = "3", .serie = "U", .modelo = "01", .modeloTerceiro = "55"});
     doc({.codigo = "D", .numero = "4", .modelo = "2D", .modeloTerceiro = "NB"});
     doc({.codigo = "E", .numero = "5", .status = "C"});  // a cancelled sale
-    doc({.codigo = "F", .movimento = "E", .agrupamento = "NFE", .numero = "6", .data = "2010-03-20",
+    doc({.codigo = "F",
+         .movimento = "E",
+         .agrupamento = "NFE",
+         .numero = "6",
+         .data = "2010-03-20",
          .dataDocumento = "2010-02-25"});
     doc({.codigo = "G", .movimento = "E", .agrupamento = "NFE", .numero = "7", .status = "C"});
     doc({.codigo = "H", .numero = "8", .data = "2010-03-21", .dataDocumento = "2010-03-19"});
@@ -206,7 +214,10 @@ TEST(DocumentosTest, ErroDoBancoNomeiaAEtapaEODocumento) {
     ASSERT_EQ(r.progresso->erros.size(), 1u);
     const std::string& erro = r.progresso->erros[0];
     EXPECT_EQ(erro.rfind("Erro do banco de dados na etapa de documentos (registros 10, 11 e 50), ao ler "
-                         "nota 20 (movimento MOV2): ", 0), 0u) << erro;
+                         "nota 20 (movimento MOV2): ",
+                         0),
+              0u)
+        << erro;
     EXPECT_NE(erro.find("overflow"), std::string::npos) << erro;
     EXPECT_TRUE(r.conteudo.empty());
 }
@@ -217,7 +228,7 @@ struct Registro54 {
     std::string cfop, cst, item, produto, quantidade, valor, desconto, base, ipi, aliquota;
 };
 Registro54 Le54(const std::string& l) {
-    return {Campo(l, 28, 31), Campo(l, 32, 34),  Campo(l, 35, 37),   Campo(l, 38, 51),  Campo(l, 52, 62),
+    return {Campo(l, 28, 31), Campo(l, 32, 34), Campo(l, 35, 37), Campo(l, 38, 51),   Campo(l, 52, 62),
             Campo(l, 63, 74), Campo(l, 75, 86), Campo(l, 87, 98), Campo(l, 111, 122), Campo(l, 123, 126)};
 }
 
@@ -228,10 +239,10 @@ TEST(ItensTest, DoisCFOPsNoDocumentoNumeradosCadaUmComSeusEncargos) {
     const auto l54 = DoTipo(e.Executa().linhas, "54");
     std::vector<std::string> itens;
     for (const auto& l : l54) itens.push_back(Le54(l).cfop + ":" + Le54(l).item + ":" + Le54(l).desconto);
-    EXPECT_EQ(itens, (std::vector<std::string>{
-                         "5102:001:000000000000", "5102:002:000000000000", "5102:991:000000001000",
-                         "5102:999:000000000500", "5405:001:000000000000", "5405:991:000000001000",
-                         "5405:999:000000000500"}));
+    EXPECT_EQ(itens,
+              (std::vector<std::string>{"5102:001:000000000000", "5102:002:000000000000", "5102:991:000000001000",
+                                        "5102:999:000000000500", "5405:001:000000000000", "5405:991:000000001000",
+                                        "5405:999:000000000500"}));
     EXPECT_EQ(Le54(l54[4]).aliquota, "0000");  // situation 060: no rate
     EXPECT_EQ(Le54(l54[2]).cst, "   ");
     EXPECT_EQ(Le54(l54[2]).produto, std::string(14, ' '));
@@ -246,10 +257,10 @@ TEST(ItensTest, ModeloDo54EODoSeuRegistro50) {
         std::string modelo;
     };
     const Caso casos[] = {
-        {{.codigo = "A", .movimento = "E", .agrupamento = "NFE", .numero = "1", .modelo = "01",
-          .modeloTerceiro = "55"}, "55"},
-        {{.codigo = "B", .movimento = "E", .agrupamento = "NFE", .numero = "2", .modelo = "01",
-          .modeloTerceiro = "NB"}, "01"},
+        {{.codigo = "A", .movimento = "E", .agrupamento = "NFE", .numero = "1", .modelo = "01", .modeloTerceiro = "55"},
+         "55"},
+        {{.codigo = "B", .movimento = "E", .agrupamento = "NFE", .numero = "2", .modelo = "01", .modeloTerceiro = "NB"},
+         "01"},
         {{.codigo = "C", .numero = "3", .serie = " 1 ", .modelo = "1A"}, "01"},
         {{.codigo = "D", .numero = "4", .modelo = "01", .modeloTerceiro = "55"}, "55"},
     };
@@ -262,8 +273,12 @@ TEST(ItensTest, ModeloDo54EODoSeuRegistro50) {
     // Two entries of one supplier, number and series that disagree on the
     // model: their items keep their own.
     for (const auto& [codigo, terceiro] : {std::pair{"E1", "55"}, std::pair{"E2", "57"}}) {
-        Documento d{.codigo = codigo, .movimento = "E", .agrupamento = "NFE", .numero = "5",
-                    .modelo = "01", .modeloTerceiro = terceiro};
+        Documento d{.codigo = codigo,
+                    .movimento = "E",
+                    .agrupamento = "NFE",
+                    .numero = "5",
+                    .modelo = "01",
+                    .modeloTerceiro = terceiro};
         d.itens = {Item{}};
         sql += d.Sql();
     }

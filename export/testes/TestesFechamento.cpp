@@ -19,20 +19,23 @@ std::string NotaModelo2(const std::string& codigo, int numero, const std::string
     return d.Sql() +
            "INSERT INTO TRIBMOVESTOQUE (CODMOVESTOQUE, CODTRIBUTO, ALIQUOTAICMS, BASEICMS, VALORICMS, ISENTO, OUTROS) "
            "SELECT CODMOVESTOQUE, CAST(ALIQUOTAICMS * 100 AS INTEGER), ALIQUOTAICMS, SUM(BASEICMS), "
-           "SUM(BASEICMS * ALIQUOTAICMS / 100), 0, 0 FROM ITEMESTOQUE WHERE CODMOVESTOQUE = '" + codigo +
+           "SUM(BASEICMS * ALIQUOTAICMS / 100), 0, 0 FROM ITEMESTOQUE WHERE CODMOVESTOQUE = '" +
+           codigo +
            "' GROUP BY CODMOVESTOQUE, ALIQUOTAICMS;\n"
            "INSERT INTO NOTAFISCAL (CODNOTA, CODEMPRESA, DATAEMISSAONF, MODELONF, SERIENF, NUMERONF, "
-           "VALORTOTALPRODUTOS, SITUACAONF) SELECT " + std::to_string(nota) + ", 1, DATAMOVIMENTO, '2', 'D', " +
-           std::to_string(numero) + ", VALORPRODUTOS, 'A' FROM MOVESTOQUE WHERE CODMOVESTOQUE = '" + codigo +
+           "VALORTOTALPRODUTOS, SITUACAONF) SELECT " +
+           std::to_string(nota) + ", 1, DATAMOVIMENTO, '2', 'D', " + std::to_string(numero) +
+           ", VALORPRODUTOS, 'A' FROM MOVESTOQUE WHERE CODMOVESTOQUE = '" + codigo +
            "';\nINSERT INTO NFMOVIMENTO VALUES (" + std::to_string(nota) + ", '" + codigo + "');\n";
 }
 
 TEST(Modelo2Test, Registros61E61RComProdutosNoRegistro75) {
     Documento venda{.codigo = "S1"};
     venda.itens = {Item{.produto = 1}};
-    Exportacao e(venda.Sql() +
-                 NotaModelo2("N1", 501, "2010-03-12", {Item{.produto = 3, .quantidade = 2, .preco = 5, .aliquota = 7}}) +
-                 NotaModelo2("N2", 502, "2010-03-12", {Item{.produto = 3, .quantidade = 1, .preco = 5, .aliquota = 7}}));
+    Exportacao e(
+        venda.Sql() +
+        NotaModelo2("N1", 501, "2010-03-12", {Item{.produto = 3, .quantidade = 2, .preco = 5, .aliquota = 7}}) +
+        NotaModelo2("N2", 502, "2010-03-12", {Item{.produto = 3, .quantidade = 1, .preco = 5, .aliquota = 7}}));
     const auto r = e.Executa();
     const auto l61 = DoTipo(r.linhas, "61");
     ASSERT_EQ(l61.size(), 1u);
@@ -74,7 +77,8 @@ TEST(InventarioTest, Registros74NaDataFinalEProdutosNovosComAliquotasDoCadastro)
                  "INSERT INTO PRODUTO (CODPRODUTO, CODUNIDADE) VALUES (9, 1);\n"
                  "INSERT INTO PRODUTONOME (CODPRODUTO, PRODUTO, NOMEPRODUTO) VALUES (9, 'Z9', 'SEM CADASTRO');\n"
                  "INSERT INTO SALDOESTOQUE (CODEMPRESA, CODPRODUTO, PRECOCUSTO) VALUES (2, 9, 1);\n" +
-                 Estoque(9, 4) + "UPDATE MOVESTOQUE SET CODEMPRESA = 1;\n"
+                 Estoque(9, 4) +
+                 "UPDATE MOVESTOQUE SET CODEMPRESA = 1;\n"
                  "INSERT INTO SALDOESTOQUE (CODEMPRESA, CODPRODUTO, PRECOCUSTO) VALUES (1, 9, 1);\n"
                  "DELETE FROM SALDOESTOQUE WHERE CODEMPRESA = 2;\n");
     e.opcoes.inventario = true;
@@ -84,10 +88,9 @@ TEST(InventarioTest, Registros74NaDataFinalEProdutosNovosComAliquotasDoCadastro)
     std::vector<std::string> linhas;
     for (const auto& l : l74) linhas.push_back(Campo(l, 3, 50) + "|" + Campo(l, 80, 81));
     // Before the March sale: 10 of P1, 7 of P2, 4 of Z9; dated the period's last day.
-    EXPECT_EQ(linhas, (std::vector<std::string>{
-                          "20100331P1            00000000100000000000002000|SC",
-                          "20100331P2            00000000070000000000002100|SC",
-                          "20100331Z9            00000000040000000000000400|SC"}));
+    EXPECT_EQ(linhas, (std::vector<std::string>{"20100331P1            00000000100000000000002000|SC",
+                                                "20100331P2            00000000070000000000002100|SC",
+                                                "20100331Z9            00000000040000000000000400|SC"}));
     std::map<std::string, std::string> aliquotas;
     for (const auto& l : DoTipo(r.linhas, "75")) aliquotas[Campo(l, 19, 20)] = Campo(l, 100, 113);
     EXPECT_EQ(aliquotas["P1"], "00000070000000");  // from the item stage: its first values stay
@@ -130,16 +133,16 @@ TEST(FinalTest, Registros88ETotais) {
     std::vector<std::string> tipos;
     for (const auto& l : r.linhas)
         tipos.push_back(l.substr(0, 2) != "88" ? l.substr(0, 2) : l.substr(0, l[2] == 'S' && l[3] == 'M' ? 5 : 4));
-    EXPECT_EQ(tipos, (std::vector<std::string>{"10", "11", "50", "54", "54", "75", "75", "88SME", "88EC",
-                                               "88SF", "90", "90", "90", "90", "90"}));
+    EXPECT_EQ(tipos, (std::vector<std::string>{"10", "11", "50", "54", "54", "75", "75", "88SME", "88EC", "88SF", "90",
+                                               "90", "90", "90", "90"}));
     const auto ec = DoTipo(r.linhas, "88EC").at(0);
     EXPECT_EQ(Campo(ec, 5, 54), "CARLOS CONTADOR" + std::string(24, ' ') + "01234567890");
     EXPECT_EQ(Campo(ec, 65, 75), "04733334444");
     EXPECT_EQ(Campo(ec, 126, 126), "1");
     std::vector<std::string> totais;
     for (const auto& l : DoTipo(r.linhas, "90")) totais.push_back(Campo(l, 31, 40) + Campo(l, 126, 126));
-    EXPECT_EQ(totais, (std::vector<std::string>{"50000000015", "54000000025", "75000000025",
-                                                "88000000035", "99000000155"}));
+    EXPECT_EQ(totais,
+              (std::vector<std::string>{"50000000015", "54000000025", "75000000025", "88000000035", "99000000155"}));
     e.opcoes.novoContador = true;
     r = e.Executa();
     EXPECT_EQ(Campo(DoTipo(r.linhas, "88EC").at(0), 126, 126), "0");
@@ -171,8 +174,8 @@ TEST(RunTest, SucessoMostraAMensagemELimpaOsIndicadores) {
     std::vector<std::string> etapas;
     for (const auto& ev : r.progresso->eventos)
         if (ev.rfind("Etapa|", 0) == 0) etapas.push_back(ev.substr(6));
-    EXPECT_EQ(etapas, (std::vector<std::string>{"Etapa : 1 / 9", "Etapa : 2 / 9", "Etapa : 3 / 9",
-                                                "Etapa  6 / 9", "Etapa : 8 / 9", "Etapa : 9 / 9"}));
+    EXPECT_EQ(etapas, (std::vector<std::string>{"Etapa : 1 / 9", "Etapa : 2 / 9", "Etapa : 3 / 9", "Etapa  6 / 9",
+                                                "Etapa : 8 / 9", "Etapa : 9 / 9"}));
     EXPECT_FALSE(e.dm->CDSSaidas.Ativo());
     EXPECT_FALSE(e.dm->CDSItens.Ativo());
 }
@@ -289,9 +292,7 @@ TEST(RunTest, ServicoIniciaEmOutraLinhaDeExecucao) {
     PedidoExportacao pedido{.opcoes = e.opcoes, .pastaPrograma = e.Pasta(), .arquivo = "THREAD.TXT"};
     TServicoExportacao servico(pedido, progresso);
     std::promise<std::pair<ResultadoExportacao, std::thread::id>> fim;
-    ASSERT_TRUE(servico.Inicia([&](const ResultadoExportacao& r) {
-        fim.set_value({r, std::this_thread::get_id()});
-    }));
+    ASSERT_TRUE(servico.Inicia([&](const ResultadoExportacao& r) { fim.set_value({r, std::this_thread::get_id()}); }));
     EXPECT_TRUE(servico.Viva());  // the run waits in its success message
     progresso.Libera();
     auto futuro = fim.get_future();

@@ -106,8 +106,8 @@ TEST(ServicoTest, NomeDoArquivoDoPeriodo) {
 TEST(ServicoTest, CancelarEmCadaEtapaDeixaOArquivoAnterior) {
     Exportacao e(MesCompleto());
     const std::string anterior = std::string(126, 'A') + "\r\n";
-    for (const char* etapa : {"", "Etapa : 1 / 9", "Etapa : 2 / 9", "Etapa : 3 / 9", "Etapa  6 / 9",
-                              "Etapa : 8 / 9", "Etapa : 9 / 9"}) {
+    for (const char* etapa :
+         {"", "Etapa : 1 / 9", "Etapa : 2 / 9", "Etapa : 3 / 9", "Etapa  6 / 9", "Etapa : 8 / 9", "Etapa : 9 / 9"}) {
         SCOPED_TRACE(etapa);
         testes::EscreveArquivo(e.Pasta() + "SINTEGRA.TXT", anterior);
         ProgressoQueCancela progresso;
@@ -233,13 +233,12 @@ TEST(ServicoTest, ConsultaLongaParaAoCancelar) {
         ASSERT_TRUE(servico.Inicia([&](const ResultadoExportacao& r) { fim.set_value(r); }));
         consultando.get_future().wait();
         const auto inicio = std::chrono::steady_clock::now();
-        if (cancela)
-            servico.Cancela();
-        else
-            servico.Interrompe();
+        if (cancela) servico.Cancela();
+        else servico.Interrompe();
         auto futuro = fim.get_future();
         ASSERT_EQ(futuro.wait_for(std::chrono::minutes(2)), std::future_status::ready);
-        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - inicio);
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - inicio);
         ::testing::Test::RecordProperty(cancela ? "ms_cancela" : "ms_interrompe", static_cast<int>(ms.count()));
         EXPECT_EQ(futuro.get().fim, cancela ? FimExportacao::Cancelada : FimExportacao::Interrompida);
         servico.Aguarda();

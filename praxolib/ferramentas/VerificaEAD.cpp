@@ -36,15 +36,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     switch (VerificaEAD(conteudo, chave)) {
-        case ResultadoVerificacao::Valida:
-            std::cout << "Assinatura válida: " << argv[1] << "\n";
-            return 0;
-        case ResultadoVerificacao::Invalida:
-            std::cout << "Assinatura INVÁLIDA: " << argv[1] << "\n";
-            return 1;
-        case ResultadoVerificacao::SemRegistroEAD:
-            std::cout << "Sem registro EAD: " << argv[1] << "\n";
-            return 1;
+        case ResultadoVerificacao::Valida: std::cout << "Assinatura válida: " << argv[1] << "\n"; return 0;
+        case ResultadoVerificacao::Invalida: std::cout << "Assinatura INVÁLIDA: " << argv[1] << "\n"; return 1;
+        case ResultadoVerificacao::SemRegistroEAD: std::cout << "Sem registro EAD: " << argv[1] << "\n"; return 1;
     }
     return 1;
 }

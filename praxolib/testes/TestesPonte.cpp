@@ -37,9 +37,7 @@ std::string Le(const fs::path& p) {
     return s.str();
 }
 
-void Escreve(const fs::path& p, const std::string& conteudo) {
-    std::ofstream(p, std::ios::binary) << conteudo;
-}
+void Escreve(const fs::path& p, const std::string& conteudo) { std::ofstream(p, std::ios::binary) << conteudo; }
 
 std::string MensagemDe(const std::function<void()>& f) {
     try {
@@ -62,8 +60,7 @@ TEST(PonteTest, ComparaVersoesParteAParteComoNumeros) {
         {"2", "1.99.99.99", true},    {"", "1.0.0.1", false},     {"1.0.0.1", "", true},
     };
     for (const auto& c : casos)
-        EXPECT_EQ(Substituta.ExisteAtualizacao(c.banco, c.programa), c.atualizacao)
-            << c.banco << " vs " << c.programa;
+        EXPECT_EQ(Substituta.ExisteAtualizacao(c.banco, c.programa), c.atualizacao) << c.banco << " vs " << c.programa;
 }
 
 TEST(PonteTest, GeraEADAssinaOArquivoEAAssinaturaConfere) {
@@ -93,8 +90,9 @@ TEST(PonteTest, GeraEADAssinaOArquivoEAAssinaturaConfere) {
 TEST(PonteTest, GeraEADDeArquivoInexistenteEErro) {
     PastaTemporaria pasta;
     const auto arquivo = pasta.Arquivo("NAO.TXT");
-    EXPECT_NE(MensagemDe([&] { Substituta.GeraEAD("", arquivo.string(), 1); })
-                  .find("Não foi possível assinar o arquivo " + arquivo.string()),
+    EXPECT_NE(MensagemDe([&] {
+                  Substituta.GeraEAD("", arquivo.string(), 1);
+              }).find("Não foi possível assinar o arquivo " + arquivo.string()),
               std::string::npos);
     EXPECT_FALSE(fs::exists(arquivo));
 }

@@ -51,8 +51,8 @@ public:
         QString texto;
         QMessageBox::StandardButton padrao;
     };
-    QMessageBox::StandardButton Mostra(QWidget*, QMessageBox::Icon icone, const QString& titulo,
-                                       const QString& texto, QMessageBox::StandardButtons botoes,
+    QMessageBox::StandardButton Mostra(QWidget*, QMessageBox::Icon icone, const QString& titulo, const QString& texto,
+                                       QMessageBox::StandardButtons botoes,
                                        QMessageBox::StandardButton padrao) override {
         mostradas.push_back({icone, titulo, texto, padrao});
         return botoes.testFlag(resposta) ? resposta : QMessageBox::Ok;
@@ -135,9 +135,8 @@ protected:
     std::vector<std::string> Reducoes() {
         return Consulta("SELECT * FROM SINTREG60M ORDER BY COD60M",
                         {Inteiro("COD60M"), DataCampo("DATAEMISSAO"), Texto("SERIEECF"), Inteiro("NUMEROECF"),
-                         Inteiro("COOINICIAL"), Inteiro("COOFINAL"), Inteiro("CONTREDUCAOZ"),
-                         Inteiro("CONTREINICIO"), Decimal("VENDABRUTA", 2), Decimal("GRANDETOTAL", 2),
-                         Inteiro("CODEMPRESA")});
+                         Inteiro("COOINICIAL"), Inteiro("COOFINAL"), Inteiro("CONTREDUCAOZ"), Inteiro("CONTREINICIO"),
+                         Decimal("VENDABRUTA", 2), Decimal("GRANDETOTAL", 2), Inteiro("CODEMPRESA")});
     }
     std::vector<std::string> Aliquotas() {
         return Consulta("SELECT * FROM SINTREG60A ORDER BY COD60M, COD60A",
@@ -172,10 +171,16 @@ TEST_F(ReducaoZTest, JanelaAbreNoPeriodoComTudoMaisDesabilitado) {
     EXPECT_FALSE(j->GrpBxBotoes->isEnabled());
     EXPECT_EQ(j->PgCntrlPrincipal->currentWidget(), j->TbShtConsulta);
     EXPECT_EQ(j->DbCbAliquota->currentText(), "1700");
-    const QStringList titulos = {QString::fromUtf8("Código"), "Data", QString::fromUtf8("Série"),
-                                 QString::fromUtf8("Número Máquina"), "Cupom Inicial", "Cupom Final",
-                                 QString::fromUtf8("Contador Redução"), QString::fromUtf8("Contador Reinício"),
-                                 "Venda Bruta", "Grande Total"};
+    const QStringList titulos = {QString::fromUtf8("Código"),
+                                 "Data",
+                                 QString::fromUtf8("Série"),
+                                 QString::fromUtf8("Número Máquina"),
+                                 "Cupom Inicial",
+                                 "Cupom Final",
+                                 QString::fromUtf8("Contador Redução"),
+                                 QString::fromUtf8("Contador Reinício"),
+                                 "Venda Bruta",
+                                 "Grande Total"};
     for (int c = 0; c < titulos.size(); ++c)
         EXPECT_EQ(j->RxDBGrid1->model()->headerData(c, Qt::Horizontal).toString(), titulos[c]);
 }
@@ -274,15 +279,15 @@ TEST_F(ReducaoZTest, GravarVerificaNaOrdem) {
     const Caso casos[] = {
         {"MAQ1", "1", "", "1", "2", "Deve ser informado a Data do Movimento.", "PRAXO - Sintegra",
          &TFrmReducaoZ::DbdtEdtData},
-        {"  ", "1", "20/03/2010", "1", "2", "Deve ser informado o Número de série do equipamento.",
-         "PRAXO - Sintegra", &TFrmReducaoZ::RxDbCbEdtNumeroSerie},
+        {"  ", "1", "20/03/2010", "1", "2", "Deve ser informado o Número de série do equipamento.", "PRAXO - Sintegra",
+         &TFrmReducaoZ::RxDbCbEdtNumeroSerie},
         {"MAQ1", "", "20/03/2010", "1", "2", "Deve ser informado o Número do equipamento.", "PRAXO - Sintegra",
          &TFrmReducaoZ::RxDbClcNumero},
         {"MAQ1", "1", "20/03/2010", "3", "2",
          "O Número do PRIMEIRO cupom emitido é maior que o número do ÚLTIMO cupom.", "PRAXO - Sintegra",
          &TFrmReducaoZ::RxDbClcPrimeiroCupom},
-        {"MAQ1", "2", "15/03/2010", "2", "2", "Já existe movimento desta máquina para esta data.",
-         "PRAXO Sintegra", &TFrmReducaoZ::DbdtEdtData},
+        {"MAQ1", "2", "15/03/2010", "2", "2", "Já existe movimento desta máquina para esta data.", "PRAXO Sintegra",
+         &TFrmReducaoZ::DbdtEdtData},
         {"MAQ1", "2", "20/03/2010", "2", "2", nullptr, nullptr, nullptr},
     };
     Confirma();
@@ -331,8 +336,8 @@ TEST_F(ReducaoZTest, ReducaoComTresAliquotasGravadaListadaEExportada) {
     ASSERT_TRUE(mensagens.mostradas.empty()) << mensagens.Ultima().toStdString();
 
     EXPECT_EQ(Reducoes().back(), "2 16/03/2010 MAQ2 2 45 45 5 1 115 5000 1");
-    EXPECT_EQ(Aliquotas(), (std::vector<std::string>{"1 1 1700 30", "1 2 F 5", "2 3 1700 100", "2 4 CANC 10",
-                                                     "2 5 DESC 5"}));
+    EXPECT_EQ(Aliquotas(),
+              (std::vector<std::string>{"1 1 1700 30", "1 2 F 5", "2 3 1700 100", "2 4 CANC 10", "2 5 DESC 5"}));
     EXPECT_EQ(Grade(j->RxDBGrid1), (std::vector<QString>{"2|16/03/2010|MAQ2|2|45|45|5|1|115,00|5.000,00"}));
     EXPECT_EQ(j->RxClcEdtVendaLiquida->text(), "0,00");
 
@@ -352,12 +357,11 @@ TEST_F(ReducaoZTest, ReducaoComTresAliquotasGravadaListadaEExportada) {
     std::vector<std::string> maq2;
     for (const auto& l : cenario::DoTipo(linhas, "60"))
         if (cenario::Campo(l, 12, 15) == "MAQ2") maq2.push_back(l.substr(0, l.find_last_not_of(' ') + 1));
-    EXPECT_EQ(maq2, (std::vector<std::string>{
-                        "60M20100316MAQ2                0022D000045000045000005001"
-                        "00000000000115000000000000500000",
-                        "60A20100316MAQ2                1700000000010000",
-                        "60A20100316MAQ2                CANC000000001000",
-                        "60A20100316MAQ2                DESC000000000500"}));
+    EXPECT_EQ(maq2, (std::vector<std::string>{"60M20100316MAQ2                0022D000045000045000005001"
+                                              "00000000000115000000000000500000",
+                                              "60A20100316MAQ2                1700000000010000",
+                                              "60A20100316MAQ2                CANC000000001000",
+                                              "60A20100316MAQ2                DESC000000000500"}));
 }
 
 // The net sale: CANC and DESC (exactly, in capitals) subtract, every other code adds.
@@ -524,7 +528,8 @@ TEST_F(ReducaoZTest, GravacaoQueFalhaNoMeioNaoGuardaNada) {
     const auto& m = mensagens.mostradas[0];
     EXPECT_EQ(m.icone, QMessageBox::Critical);
     EXPECT_EQ(m.titulo, "PRAXO - Sintegra");
-    EXPECT_TRUE(m.texto.startsWith(QString::fromUtf8("Atenção !!! Não foi possível realizar esta transação.\r\rErro : ")))
+    EXPECT_TRUE(
+        m.texto.startsWith(QString::fromUtf8("Atenção !!! Não foi possível realizar esta transação.\r\rErro : ")))
         << m.texto.toStdString();
     EXPECT_TRUE(m.texto.contains("ALIQUOTA_ACEITA")) << m.texto.toStdString();
     EXPECT_TRUE(m.texto.endsWith("\rClasse do erro : ErroBanco")) << m.texto.toStdString();

@@ -13,18 +13,15 @@ using sintegra::tSintegra;
 
 const sintegra::Data Dia{std::chrono::year{2010}, std::chrono::month{3}, std::chrono::day{5}};
 
-std::string Pasta() {
-    return (std::filesystem::temp_directory_path() / "").string();
-}
+std::string Pasta() { return (std::filesystem::temp_directory_path() / "").string(); }
 
 void BM_Registro54(benchmark::State& estado) {
     tSintegra s(Pasta());
     s.AbreArquivo("BENCH54.TXT");
     long i = 0;
     for (auto _ : estado) {
-        s.Registro54("12.345.678/0001-95", "55", "1", "123456", "5102", "000", "12",
-                     "PRODUTO-0001", 3.0 + static_cast<double>(i % 7), 1500.75, 12.5, 1500.75,
-                     0, 15.0075, 17);
+        s.Registro54("12.345.678/0001-95", "55", "1", "123456", "5102", "000", "12", "PRODUTO-0001",
+                     3.0 + static_cast<double>(i % 7), 1500.75, 12.5, 1500.75, 0, 15.0075, 17);
         ++i;
     }
     s.FechaArquivo();
@@ -39,8 +36,8 @@ void BM_Registro60I(benchmark::State& estado) {
     int i = 0;
     for (auto _ : estado) {
         // Coupon numbers stay within their six digits, as a printer's do.
-        s.Registro60I("BE051234567890123456", "2D", Dia, "PRODUTO-0001", "1700",
-                      100000 + i % 900000, 1 + i % 30, 2.5, 37.9, 37.9, 6.443);
+        s.Registro60I("BE051234567890123456", "2D", Dia, "PRODUTO-0001", "1700", 100000 + i % 900000, 1 + i % 30, 2.5,
+                      37.9, 37.9, 6.443);
         ++i;
     }
     s.FechaArquivo();
@@ -54,8 +51,7 @@ void BM_Registro75ComAcentos(benchmark::State& estado) {
     tSintegra s(Pasta());
     s.AbreArquivo("BENCH75.TXT");
     for (auto _ : estado)
-        s.Registro75("PRODUTO-0001", "", Dia, Dia, "CAFÉ TORRADO E MOÍDO À VÁCUO 500G", "PÇ",
-                     10, 17, 0, 0);
+        s.Registro75("PRODUTO-0001", "", Dia, Dia, "CAFÉ TORRADO E MOÍDO À VÁCUO 500G", "PÇ", 10, 17, 0, 0);
     s.FechaArquivo();
     std::filesystem::remove(s.NomeArquivoCompleto());
     estado.SetItemsProcessed(estado.iterations());

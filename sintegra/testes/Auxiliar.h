@@ -57,8 +57,7 @@ inline std::vector<std::string> LinhasDoArquivo(const std::filesystem::path& p) 
 
 // The field at 1-based inclusive positions, as the layouts number them.
 inline std::string Campo(const std::string& linha, int inicio, int fim) {
-    return linha.substr(static_cast<std::size_t>(inicio - 1),
-                        static_cast<std::size_t>(fim - inicio + 1));
+    return linha.substr(static_cast<std::size_t>(inicio - 1), static_cast<std::size_t>(fim - inicio + 1));
 }
 
 }  // namespace sintegra::testes

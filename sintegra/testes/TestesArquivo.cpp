@@ -14,17 +14,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-Data D(int a, unsigned m, unsigned d) {
-    return Data{std::chrono::year{a}, std::chrono::month{m}, std::chrono::day{d}};
-}
+Data D(int a, unsigned m, unsigned d) { return Data{std::chrono::year{a}, std::chrono::month{m}, std::chrono::day{d}}; }
 
-void EscreveUmaLinha(tSintegra& s) {
-    s.Registro75("P1", "", D(2010, 3, 1), D(2010, 3, 31), "NOVO", "UN", 0, 0, 0, 0);
-}
+void EscreveUmaLinha(tSintegra& s) { s.Registro75("P1", "", D(2010, 3, 1), D(2010, 3, 31), "NOVO", "UN", 0, 0, 0, 0); }
 
-void CriaArquivo(const fs::path& p, const std::string& conteudo) {
-    std::ofstream(p, std::ios::binary) << conteudo;
-}
+void CriaArquivo(const fs::path& p, const std::string& conteudo) { std::ofstream(p, std::ios::binary) << conteudo; }
 
 std::size_t ArquivosNaPasta(const fs::path& p) {
     return static_cast<std::size_t>(std::distance(fs::directory_iterator(p), {}));
@@ -87,8 +81,8 @@ TEST(ArquivoTest, PastaInexistenteNaoCriaEAvisa) {
     tSintegra s(pasta.Prefixo() + "nao-existe/");
     EXPECT_FALSE(s.AbreArquivo("N.TXT"));
     EXPECT_FALSE(s.ArquivoAberto());
-    EXPECT_EQ(s.MensagemFalhaCriacao(), "Não foi possível criar o arquivo " + pasta.Prefixo() +
-                                            "nao-existe/N.TXT no caminho especificado.");
+    EXPECT_EQ(s.MensagemFalhaCriacao(),
+              "Não foi possível criar o arquivo " + pasta.Prefixo() + "nao-existe/N.TXT no caminho especificado.");
     // A record written on a writer that is not open fails; it does not vanish.
     EXPECT_THROW(EscreveUmaLinha(s), ErroArquivo);
     EXPECT_THROW(s.FechaArquivo(), ErroArquivo);
@@ -109,8 +103,7 @@ TEST(ArquivoTest, LinhasSaoSempre126MaisCRLF) {
     for (const auto& t : {std::string(), longo, acentos}) {
         s.Registro10(t, t, t, t, t, t, D(2010, 3, 1), D(2010, 3, 31), 9, 9, 0);
         s.Registro11(t, t, t, t, t, t, t);
-        s.Registro50(t, t, D(2010, 3, 1), t, t, t, t, t, t, -99999999999.99, 99999999999.994, 0,
-                     0, 0, 99.99, t);
+        s.Registro50(t, t, D(2010, 3, 1), t, t, t, t, t, t, -99999999999.99, 99999999999.994, 0, 0, 0, 99.99, t);
         s.Registro54(t, t, t, t, t, t, t, t, 99999999.999, 0, 0, 0, 0, 0, 99.994);
         s.Registro60M(t, t, D(2010, 3, 1), t, 0, 999999, 0, 999, 0, 99999999999999.99);
         s.Registro60A(t, t, D(2010, 3, 1), 0);
@@ -169,8 +162,7 @@ TEST(ArquivoTest, PastaRemovidaAntesDeFecharEErroNoFechamento) {
         s.FechaArquivo();
         FAIL() << "closing into a folder that is gone must fail";
     } catch (const ErroArquivo& e) {
-        EXPECT_NE(std::string(e.what()).find(pasta.Prefixo() + "saida/G.TXT"), std::string::npos)
-            << e.what();
+        EXPECT_NE(std::string(e.what()).find(pasta.Prefixo() + "saida/G.TXT"), std::string::npos) << e.what();
     }
     EXPECT_FALSE(s.ArquivoAberto());
 }

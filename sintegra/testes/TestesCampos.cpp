@@ -23,9 +23,7 @@ struct CasoValor {
 class ValorTest : public ::testing::TestWithParam<CasoValor> {};
 
 // The field just written after the two-character code of a record 75.
-std::string Escrito(const Linha& l) {
-    return std::string(l.Texto() + 2, static_cast<std::size_t>(l.Posicao() - 2));
-}
+std::string Escrito(const Linha& l) { return std::string(l.Texto() + 2, static_cast<std::size_t>(l.Posicao() - 2)); }
 
 TEST_P(ValorTest, ArredondaComoSeLe) {
     const auto& c = GetParam();
@@ -38,27 +36,23 @@ INSTANTIATE_TEST_SUITE_P(
     Regra5, ValorTest,
     ::testing::Values(
         // halves away from zero on the value as a person reads it
-        CasoValor{2.675, 2, 4, "0268"}, CasoValor{1.005, 2, 4, "0101"},
-        CasoValor{0.1 + 0.2, 2, 4, "0030"}, CasoValor{0.0005, 3, 4, "0001"},
-        CasoValor{0.125, 2, 4, "0013"}, CasoValor{0.004999, 2, 4, "0000"},
+        CasoValor{2.675, 2, 4, "0268"}, CasoValor{1.005, 2, 4, "0101"}, CasoValor{0.1 + 0.2, 2, 4, "0030"},
+        CasoValor{0.0005, 3, 4, "0001"}, CasoValor{0.125, 2, 4, "0013"}, CasoValor{0.004999, 2, 4, "0000"},
         CasoValor{0.005, 2, 4, "0001"}, CasoValor{-0.005, 2, 4, "0001"},
         // examples of the layouts
         CasoValor{1234.5, 2, 13, "0000000123450"}, CasoValor{2.5, 3, 13, "0000000002500"},
         CasoValor{0, 2, 13, "0000000000000"}, CasoValor{-12.5, 2, 13, "0000000001250"},
-        CasoValor{1500.75, 2, 12, "000000150075"}, CasoValor{17, 2, 4, "1700"},
-        CasoValor{7.5, 2, 4, "0750"}, CasoValor{3, 3, 11, "00000003000"},
+        CasoValor{1500.75, 2, 12, "000000150075"}, CasoValor{17, 2, 4, "1700"}, CasoValor{7.5, 2, 4, "0750"},
+        CasoValor{3, 3, 11, "00000003000"},
         // fields filled exactly, also when rounding stops just short of a new digit
-        CasoValor{99999999999.99, 2, 13, "9999999999999"},
-        CasoValor{-99999999999.99, 2, 13, "9999999999999"},
-        CasoValor{99999999999.994, 2, 13, "9999999999999"},
-        CasoValor{9999999999.999, 3, 13, "9999999999999"}, CasoValor{99.99, 2, 4, "9999"},
-        CasoValor{99.994, 2, 4, "9999"},
+        CasoValor{99999999999.99, 2, 13, "9999999999999"}, CasoValor{-99999999999.99, 2, 13, "9999999999999"},
+        CasoValor{99999999999.994, 2, 13, "9999999999999"}, CasoValor{9999999999.999, 3, 13, "9999999999999"},
+        CasoValor{99.99, 2, 4, "9999"}, CasoValor{99.994, 2, 4, "9999"},
         // more digits than 15 significant ones carry: none is lost or made up
         CasoValor{99999999999999.98, 2, 16, "9999999999999998"},
         CasoValor{12345678901234.56, 2, 16, "1234567890123456"},
         // extremes: tiny, many digits
-        CasoValor{1e-300, 2, 4, "0000"}, CasoValor{123456789.123456789, 3, 13,
-                                                   "0123456789123"}));
+        CasoValor{1e-300, 2, 4, "0000"}, CasoValor{123456789.123456789, 3, 13, "0123456789123"}));
 
 // An independent reference for rule 5: the value printed with 15 significant
 // digits (from 10^15 units of the last decimal up, with the fewest digits that
@@ -95,10 +89,8 @@ std::string Referencia(double v, int decimais, int largura) {
     if (sobe) {
         int i = static_cast<int>(resultado.size()) - 1;
         while (i >= 0 && resultado[static_cast<std::size_t>(i)] == '9') resultado[static_cast<std::size_t>(i--)] = '0';
-        if (i < 0)
-            resultado.insert(resultado.begin(), '1');
-        else
-            ++resultado[static_cast<std::size_t>(i)];
+        if (i < 0) resultado.insert(resultado.begin(), '1');
+        else ++resultado[static_cast<std::size_t>(i)];
     }
     resultado.erase(0, std::min(resultado.find_first_not_of('0'), resultado.size() - 1));
     if (static_cast<int>(resultado.size()) < decimais + 1)
@@ -119,20 +111,15 @@ TEST(ValorReferenciaTest, ConcordaComAReferenciaInclusiveEmEmpates) {
         double v;
         switch (i % 5) {
             case 0:  // a tie of the rounding, as typed: n + 0.5 units of the last place
-                v = (static_cast<double>(centavos(gerador)) * 10 + 5) /
-                    std::pow(10.0, decimais + 1);
+                v = (static_cast<double>(centavos(gerador)) * 10 + 5) / std::pow(10.0, decimais + 1);
                 break;
             case 1:  // a tie nudged by one unit of the binary value
-                v = std::nextafter((static_cast<double>(centavos(gerador) % 100000000) + 0.5) /
-                                       std::pow(10.0, decimais),
-                                   i % 2 ? 0.0 : 1e300);
+                v = std::nextafter(
+                    (static_cast<double>(centavos(gerador) % 100000000) + 0.5) / std::pow(10.0, decimais),
+                    i % 2 ? 0.0 : 1e300);
                 break;
-            case 2:
-                v = static_cast<double>(centavos(gerador)) / 1000.0;
-                break;
-            case 3:
-                v = real(gerador) * std::pow(10.0, expoente(gerador));
-                break;
+            case 2: v = static_cast<double>(centavos(gerador)) / 1000.0; break;
+            case 3: v = real(gerador) * std::pow(10.0, expoente(gerador)); break;
             default:  // sums and products, as the stages compute them
                 v = real(gerador) / 7.0 * 3.0 + 0.1 + 0.2;
                 break;
@@ -149,8 +136,8 @@ TEST(ValorReferenciaTest, ConcordaComAReferenciaInclusiveEmEmpates) {
         }
         if (obtido != (esperado.size() > 16 ? "recusado" : esperado)) {
             ++divergencias;
-            ADD_FAILURE() << std::setprecision(17) << v << " with " << decimais
-                          << " decimals: " << obtido << " expected " << esperado;
+            ADD_FAILURE() << std::setprecision(17) << v << " with " << decimais << " decimals: " << obtido
+                          << " expected " << esperado;
         }
     }
 }
@@ -161,13 +148,15 @@ TEST(Windows1252Test, ConverteCadaCaractere) {
         std::string esperado;
     } casos[] = {
         {"JOSÉ AÇÃO", "JOS\xC9 A\xC7\xC3O"},
-        {"SAÍDAS", "SA\xCD" "DAS"},
+        {"SAÍDAS",
+         "SA\xCD"
+         "DAS"},
         {"€ – “x”", "\x80 \x96 \x93x\x94"},
-        {"✓ 日本", "? ??"},                 // not in the code page
-        {"a\r\nb\tc", "a  b c"},            // no value may break a line
-        {"\xFF\xC3", "??"},                 // not UTF-8 at all
+        {"✓ 日本", "? ??"},       // not in the code page
+        {"a\r\nb\tc", "a  b c"},  // no value may break a line
+        {"\xFF\xC3", "??"},       // not UTF-8 at all
         {"\xC3\xA7", "\xE7"},
-        {"\xE2\x82", "??"},                 // cut short
+        {"\xE2\x82", "??"},  // cut short
     };
     for (const auto& c : casos) EXPECT_EQ(ParaWindows1252(c.utf8), c.esperado) << c.utf8;
 }
@@ -211,14 +200,18 @@ TEST(TextoTest, AlinhaDireitaPreencheOuCorta) {
     EXPECT_EQ(AlinhaDireita("7", 6, '0'), "000007");
     EXPECT_EQ(AlinhaDireita("1234567", 6, '0'), "123456");
     EXPECT_EQ(AlinhaDireita("abc", 0, '0'), "");
-    EXPECT_EQ(AlinhaDireita("ÉÇ", 3, ' '), " ÉÇ");   // widths count characters
+    EXPECT_EQ(AlinhaDireita("ÉÇ", 3, ' '), " ÉÇ");  // widths count characters
     EXPECT_EQ(AlinhaDireita("ÉÇÃ", 2, ' '), "ÉÇ");
 }
 
 TEST(LinhaTest, InteiroPreencheAteAbrangerOCampo) {
     Linha l("75");
     l.Inteiro("A", 7, 6).Inteiro("B", 999999, 6).Inteiro("C", 0, 3).InteiroEsquerda("D", 201, 4, ' ');
-    EXPECT_EQ(Escrito(l), "000007" "999999" "000" "201 ");
+    EXPECT_EQ(Escrito(l),
+              "000007"
+              "999999"
+              "000"
+              "201 ");
 }
 
 // A record is written only when its fields fill exactly its 126 characters;
@@ -262,11 +255,9 @@ TEST(LocaleTest, VirgulaDecimalNaoMudaOArquivo) {
     {
         tSintegra s(pasta.Prefixo());
         ASSERT_TRUE(s.AbreArquivo("L.TXT"));
-        s.Registro50("1", "", std::chrono::year_month_day{std::chrono::year{2010},
-                                                          std::chrono::month{3},
-                                                          std::chrono::day{5}},
-                     "SC", "01", "1", "1", "5102", "P", 1500.75, 1234.5, 2.675, 0, 0.1 + 0.2,
-                     7.5, "N");
+        s.Registro50("1", "",
+                     std::chrono::year_month_day{std::chrono::year{2010}, std::chrono::month{3}, std::chrono::day{5}},
+                     "SC", "01", "1", "1", "5102", "P", 1500.75, 1234.5, 2.675, 0, 0.1 + 0.2, 7.5, "N");
         s.FechaArquivo();
     }
     std::locale::global(anterior);
@@ -275,7 +266,11 @@ TEST(LocaleTest, VirgulaDecimalNaoMudaOArquivo) {
     ASSERT_EQ(linhas.size(), 1u);
     EXPECT_EQ(testes::Campo(linhas[0], 31, 38), "20100305");
     EXPECT_EQ(testes::Campo(linhas[0], 57, 125),
-              "0000000150075" "0000000123450" "0000000000268" "0000000000000" "0000000000030"
+              "0000000150075"
+              "0000000123450"
+              "0000000000268"
+              "0000000000000"
+              "0000000000030"
               "0750");
 }
 

@@ -46,15 +46,14 @@ void Gera(const std::string& pasta, const std::string& nome) {
     int p = 0;
     for (int n = 1; n <= Notas; ++n)
         for (int i = 1; i <= Itens; ++i)
-            s.Registro54("22333444000181", "01", "1", std::to_string(n), "5102", "000", std::to_string(i),
-                         Produto(p++), 1, 10, 0, 10, 0, 0, 17);
+            s.Registro54("22333444000181", "01", "1", std::to_string(n), "5102", "000", std::to_string(i), Produto(p++),
+                         1, 10, 0, 10, 0, 0, 17);
     const std::string impressoras[] = {"BE051075600000012345", "DR0208BR000000067890"};
     for (int dia = 0; dia < 1000; ++dia) {
         const std::string& ecf = impressoras[dia % 2];
         const auto data = D(dia % 28 + 1);
         s.Registro60M(ecf, "1", data, "2D", dia * 300, dia * 300 + 299, dia, 1, 300, 1000000 + dia * 300.0);
-        for (const char* aliquota : {"1700", "1200", "0700", "FF", "II"})
-            s.Registro60A(ecf, aliquota, data, 60);
+        for (const char* aliquota : {"1700", "1200", "0700", "FF", "II"}) s.Registro60A(ecf, aliquota, data, 60);
         for (int i = 0; i < 50; ++i) s.Registro60D(ecf, Produto(p++), data, "1700", 1, 6, 6, 1.02);
         for (int i = 0; i < 299; ++i) s.Registro60I(ecf, "2D", data, Produto(p++), "1700", i + 1, 1, 1, 1, 1, 0.17);
     }
@@ -64,8 +63,13 @@ void Gera(const std::string& pasta, const std::string& nome) {
     for (int i = 0; i < 2000; ++i) s.Registro74(Produto(i), D(31), "SC", 1, 10);
     for (int i = 0; i < Produtos; ++i)
         s.Registro75(Produto(i), "", D(1), D(31), "PRODUTO " + Produto(i), "UN", 0, 17, 0, 0);
-    for (auto [tipo, qtd] : {std::pair{"50", s.Qtd50()}, {"54", s.Qtd54()}, {"60", s.Qtd60()}, {"61", s.Qtd61()},
-                             {"74", s.Qtd74()}, {"75", s.Qtd75()}, {"88", s.Qtd88()}})
+    for (auto [tipo, qtd] : {std::pair{"50", s.Qtd50()},
+                             {"54", s.Qtd54()},
+                             {"60", s.Qtd60()},
+                             {"61", s.Qtd61()},
+                             {"74", s.Qtd74()},
+                             {"75", s.Qtd75()},
+                             {"88", s.Qtd88()}})
         s.Registro90(cnpj, ie, tipo, qtd);
     s.Registro90(cnpj, ie, "99", s.QtdTotal() + 3);
     s.FechaArquivo();

@@ -94,8 +94,8 @@ int main(int argc, char** argv) {
         if (csv) {
             if (resumo) std::cout << "\n" << verificacao::ResumoCSV(r);
         } else {
-            std::cout << (c.Erros + c.Avisos == 0 ? "Nenhum achado.\n" : "") << arquivo << ": " << c.Erros
-                      << " ERRO, " << c.Avisos << " AVISO, " << r.Linhas << " linhas.\n";
+            std::cout << (c.Erros + c.Avisos == 0 ? "Nenhum achado.\n" : "") << arquivo << ": " << c.Erros << " ERRO, "
+                      << c.Avisos << " AVISO, " << r.Linhas << " linhas.\n";
             if (resumo) std::cout << "\n" << verificacao::TextoResumo(r);
         }
     }

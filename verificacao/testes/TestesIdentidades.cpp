@@ -66,7 +66,7 @@ const Exemplo Exemplos[] = {
     {"GO", "10.987.654-7", "109876548"},
     {"MA", "12.000.038-5", "120000386"},
     {"MT", "0013000001-9", "00130000018"},
-    {"MT", "13.183.780-0", "131837801"},  // nine digits (Portaria SEFAZ-MT 86/2023)
+    {"MT", "13.183.780-0", "131837801"},   // nine digits (Portaria SEFAZ-MT 86/2023)
     {"MT", "00131837800", "00131837801"},  // the same in the former eleven digits
     {"MS", "28.330.014-0", "283300141"},
     {"MG", "062.307.904/0081", "0623079040082"},
@@ -123,20 +123,19 @@ TEST(InscricaoEstadualTest, FormasInvalidasIsentoEEstadoDesconhecido) {
     } casos[] = {
         {"SC", "ISENTO", ResultadoIE::Isento},
         {"SP", "  ISENTO  ", ResultadoIE::Isento},
-        {"SC", "25104085", ResultadoIE::FormaInvalida},     // eight digits
-        {"SC", "2510408521", ResultadoIE::FormaInvalida},   // ten
-        {"SC", "25104085A", ResultadoIE::FormaInvalida},    // a letter
+        {"SC", "25104085", ResultadoIE::FormaInvalida},       // eight digits
+        {"SC", "2510408521", ResultadoIE::FormaInvalida},     // ten
+        {"SC", "25104085A", ResultadoIE::FormaInvalida},      // a letter
         {"AC", "0200482300112", ResultadoIE::FormaInvalida},  // AC starts with 01
-        {"AL", "250000048", ResultadoIE::FormaInvalida},    // AL starts with 24
-        {"TO", "29050227836", ResultadoIE::FormaInvalida},  // no such TO kind
+        {"AL", "250000048", ResultadoIE::FormaInvalida},      // AL starts with 24
+        {"TO", "29050227836", ResultadoIE::FormaInvalida},    // no such TO kind
         {"DF", "0903455100107", ResultadoIE::FormaInvalida},  // DF starts with 07 or 08
-        {"PA", "250000015", ResultadoIE::FormaInvalida},    // PA starts with 15 or 75
-        {"MT", "1318378000", ResultadoIE::FormaInvalida},   // MT has nine or eleven digits
+        {"PA", "250000015", ResultadoIE::FormaInvalida},      // PA starts with 15 or 75
+        {"MT", "1318378000", ResultadoIE::FormaInvalida},     // MT has nine or eleven digits
         {"RS", "", ResultadoIE::FormaInvalida},
         {"XX", "251040852", ResultadoIE::UFDesconhecida},
     };
-    for (const auto& c : casos)
-        EXPECT_EQ(ConfereInscricaoEstadual(c.uf, c.ie), c.resultado) << c.uf << " " << c.ie;
+    for (const auto& c : casos) EXPECT_EQ(ConfereInscricaoEstadual(c.uf, c.ie), c.resultado) << c.uf << " " << c.ie;
 }
 
 }  // namespace

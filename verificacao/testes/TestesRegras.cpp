@@ -18,7 +18,7 @@ TEST(ArquivoLimpoTest, NaoTemAchado) {
 TEST(ArquivoLimpoTest, PedacosDeQualquerTamanhoDaoOsMesmosAchados) {
     auto l = LinhasLimpas();
     Troca(l, 5, 3, "22333444000182");
-    l[2].erase(126, 1);  // line 3 ends with LF alone
+    l[2].erase(126, 1);                         // line 3 ends with LF alone
     l[24].insert(126, std::string(4874, ' '));  // longer than what is kept of a line
     const std::string c = Junta(l);
     const auto inteiro = Resumidos(Verifica(c));
@@ -63,12 +63,14 @@ const std::vector<Caso> Casos = {
     {"CEP de outro estado", [](auto& l) { Troca(l, 2, 79, "01120000"); }, {{2, "11", 79, A}}},
     // Period and dates.
     {"nota de outro mês", [](auto& l) { Troca(l, 5, 31, "20100412"); }, {{5, "50", 31, E}}},
-    {"redução Z de outro mês", [](auto& l) {
+    {"redução Z de outro mês",
+     [](auto& l) {
          for (int n : {10, 11, 12, 13, 14}) Troca(l, n, 4, "20100215");
-     }, {{10, "60M", 4, E}, {11, "60A", 4, E}, {12, "60A", 4, E}, {13, "60D", 4, E}, {14, "60I", 4, E},
-         {19, "75", 3, E}}},
+     },
+     {{10, "60M", 4, E}, {11, "60A", 4, E}, {12, "60A", 4, E}, {13, "60D", 4, E}, {14, "60I", 4, E}, {19, "75", 3, E}}},
     {"60R de outro mês", [](auto& l) { Troca(l, 15, 4, "042010"); }, {{15, "60R", 4, E}}},
-    {"inventário depois do período", [](auto& l) { Troca(l, 18, 3, "20100401"); },
+    {"inventário depois do período",
+     [](auto& l) { Troca(l, 18, 3, "20100401"); },
      {{18, "74", 3, E}, {23, "75", 3, E}}},
     {"período que não é um mês", [](auto& l) { Troca(l, 1, 116, "20100330"); }, {{1, "10", 108, E}, {18, "74", 3, E}}},
     // Codes.
@@ -83,9 +85,11 @@ const std::vector<Caso> Casos = {
     {"alíquota de ECF inválida", [](auto& l) { Troca(l, 11, 32, "XX  "); }, {{11, "60A", 32, E}}},
     {"modelo que o registro 61 não admite", [](auto& l) { Troca(l, 16, 39, "01"); }, {{16, "61", 39, E}}},
     {"mês que não existe", [](auto& l) { Troca(l, 17, 4, "13"); }, {{17, "61R", 4, E}}},
-    {"código de posse inexistente", [](auto& l) { Troca(l, 18, 51, "4"); },
+    {"código de posse inexistente",
+     [](auto& l) { Troca(l, 18, 51, "4"); },
      {{18, "74", 51, E}, {18, "74", 52, E}, {18, "74", 66, E}}},
-    {"posse de terceiro sem CNPJ nem inscrição", [](auto& l) { Troca(l, 18, 51, "2"); },
+    {"posse de terceiro sem CNPJ nem inscrição",
+     [](auto& l) { Troca(l, 18, 51, "2"); },
      {{18, "74", 52, E}, {18, "74", 66, E}}},
     {"finalidade do arquivo inexistente", [](auto& l) { Troca(l, 1, 126, "4"); }, {{1, "10", 126, E}}},
     {"indicador do contador inválido", [](auto& l) { Troca(l, 24, 126, "X"); }, {{24, "88EC", 126, E}}},
@@ -95,22 +99,23 @@ const std::vector<Caso> Casos = {
     {"produto sem 75", [](auto& l) { Troca(l, 21, 19, "P9"); }, {{9, "54", 0, E}}},
     {"75 que não cobre o uso", [](auto& l) { Troca(l, 19, 3, "20100316"); }, {{19, "75", 3, E}}},
     {"dois 75 do mesmo produto", [](auto& l) { Troca(l, 20, 19, "P1"); }, {{7, "54", 0, E}, {20, "75", 19, E}}},
-    {"60A sem o 60M da impressora", [](auto& l) { Troca(l, 11, 12, "DR0208BR000000067890"); },
-     {{11, "60A", 12, E}}},
+    {"60A sem o 60M da impressora", [](auto& l) { Troca(l, 11, 12, "DR0208BR000000067890"); }, {{11, "60A", 12, E}}},
     {"60D de outro dia", [](auto& l) { Troca(l, 13, 4, "20100316"); }, {{13, "60D", 12, E}}},
-    {"venda bruta diferente dos 60A", [](auto& l) { Troca(l, 10, 58, "0000000000007100"); },
-     {{10, "60M", 58, A}}},
+    {"venda bruta diferente dos 60A", [](auto& l) { Troca(l, 10, 58, "0000000000007100"); }, {{10, "60M", 58, A}}},
     {"itens que não somam o valor da nota", [](auto& l) { Troca(l, 6, 63, "000000006100"); }, {{3, "50", 57, A}}},
     {"total do 90 com um a mais", [](auto& l) { Troca(l, 27, 33, "00000005"); }, {{27, "90", 33, E}}},
     {"total do 90 com um a menos", [](auto& l) { Troca(l, 31, 33, "00000004"); }, {{31, "90", 33, E}}},
     {"total geral errado", [](auto& l) { Troca(l, 33, 33, "00000034"); }, {{33, "90", 33, E}}},
     {"contagem de linhas 90 errada", [](auto& l) { Troca(l, 26, 126, "7"); }, {{26, "90", 126, E}}},
-    {"tipo sem total no 90", [](auto& l) {
+    {"tipo sem total no 90",
+     [](auto& l) {
          l.erase(l.begin() + 29);
          for (int n = 26; n <= 32; ++n) Troca(l, n, 126, "7");
          Troca(l, 32, 33, "00000032");
-     }, {{32, "90", 31, E}}},
-    {"90 que não é a última linha", [](auto& l) { l.push_back(l[24]); },
+     },
+     {{32, "90", 31, E}}},
+    {"90 que não é a última linha",
+     [](auto& l) { l.push_back(l[24]); },
      {{34, "88SF", 1, E}, {34, "", 1, E}, {33, "90", 33, E}, {32, "90", 33, E}}},
 };
 
