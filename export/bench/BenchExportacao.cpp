@@ -4,6 +4,7 @@
 // Builds the database from mes-grande.sql when the file does not exist. Each
 // measurement runs in a child process, so that its peak memory is its own.
 #include "DMNelvora.h"
+#include "Medida.h"
 #include "Script.h"
 #include "ThExporta.h"
 
@@ -184,46 +185,6 @@ std::size_t Exporta(const std::string& banco, const std::string& saida) {
             std::fprintf(stderr, "    %-18s %7d abertura(s) %9.2f s\n", c->Nome().c_str(), c->QuantidadeAberturas(),
                          std::chrono::duration<double>(c->TempoAberturas()).count());
     return static_cast<std::size_t>(gerador.QtdTotal() + 2);
-}
-
-struct Medida {
-    double segundos = 0;
-    double processador = 0;  // user and system time of the child: what other work on the machine changes least
-    long picoKb = 0;
-    std::size_t quantidade = 0;
-};
-
-// Runs `f` in a child process; its time, peak memory and result.
-Medida EmProcessoFilho(const std::function<std::size_t()>& f) {
-    int canal[2];
-    if (::pipe(canal) != 0) throw std::runtime_error("pipe");
-    const auto inicio = Relogio::now();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(canal[0]);
-        std::size_t n = 0;
-        try {
-            n = f();
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "erro: %s\n", e.what());
-            ::_exit(1);
-        }
-        if (::write(canal[1], &n, sizeof n) != sizeof n) ::_exit(1);
-        ::_exit(0);
-    }
-    ::close(canal[1]);
-    Medida m;
-    if (::read(canal[0], &m.quantidade, sizeof m.quantidade) != sizeof m.quantidade)
-        throw std::runtime_error("a medida falhou");
-    ::close(canal[0]);
-    int status;
-    rusage uso{};
-    ::wait4(pid, &status, 0, &uso);
-    m.segundos = std::chrono::duration<double>(Relogio::now() - inicio).count();
-    m.picoKb = uso.ru_maxrss;
-    m.processador = static_cast<double>(uso.ru_utime.tv_sec + uso.ru_stime.tv_sec) +
-                    static_cast<double>(uso.ru_utime.tv_usec + uso.ru_stime.tv_usec) / 1e6;
-    return m;
 }
 
 std::size_t ItensDoMes(const std::string& banco) {

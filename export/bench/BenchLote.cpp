@@ -7,6 +7,7 @@
 // so that its peak memory is its own.
 #include "DMNelvora.h"
 #include "LoteExportacao.h"
+#include "Medida.h"
 #include "Script.h"
 
 #include <chrono>
@@ -208,45 +209,6 @@ std::size_t EmLote(const std::string& pasta) {
         linhas += static_cast<std::size_t>(e.resultado.contagem.linhas);
     }
     return linhas;
-}
-
-struct Medida {
-    double segundos = 0;
-    long picoKb = 0;
-    double processador = 0;  // user and system time of every thread
-    std::size_t quantidade = 0;
-};
-
-Medida EmProcessoFilho(const std::function<std::size_t()>& f) {
-    int canal[2];
-    if (::pipe(canal) != 0) throw std::runtime_error("pipe");
-    const auto inicio = Relogio::now();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(canal[0]);
-        std::size_t n = 0;
-        try {
-            n = f();
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "erro: %s\n", e.what());
-            ::_exit(1);
-        }
-        if (::write(canal[1], &n, sizeof n) != sizeof n) ::_exit(1);
-        ::_exit(0);
-    }
-    ::close(canal[1]);
-    Medida m;
-    if (::read(canal[0], &m.quantidade, sizeof m.quantidade) != sizeof m.quantidade)
-        throw std::runtime_error("a medida falhou");
-    ::close(canal[0]);
-    int status;
-    rusage uso{};
-    ::wait4(pid, &status, 0, &uso);
-    m.segundos = std::chrono::duration<double>(Relogio::now() - inicio).count();
-    m.picoKb = uso.ru_maxrss;
-    m.processador = static_cast<double>(uso.ru_utime.tv_sec + uso.ru_stime.tv_sec) +
-                    static_cast<double>(uso.ru_utime.tv_usec + uso.ru_stime.tv_usec) / 1e6;
-    return m;
 }
 
 void Compara(const char* titulo, const std::string& pasta) {
