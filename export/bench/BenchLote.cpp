@@ -112,11 +112,16 @@ const Copia CopiasEmpresa2[] = {
      "CODECF IN (SELECT CODECF FROM ECF WHERE CODEMPRESA = 1)"},
     {"MOVESTOQUE", {{"CODMOVESTOQUE", "'B' || CODMOVESTOQUE"}, {"CODEMPRESA", "2"}}, "CODEMPRESA = 1"},
     {"NOTAFISCAL", {{"CODNOTA", "CODNOTA + 100000"}, {"CODEMPRESA", "2"}}, "CODEMPRESA = 1"},
-    {"ECF", {{"CODECF", "CODECF + 100000"}, {"CODEMPRESA", "2"}}, "CODEMPRESA = 1"},
+    // The second company's printers are printers of their own: one reduction per printer and day.
+    {"ECF",
+     {{"CODECF", "CODECF + 100000"}, {"CODEMPRESA", "2"}, {"NUMSERIEMAQECF", "'B' || NUMSERIEMAQECF"}},
+     "CODEMPRESA = 1"},
     {"SINTREG60A",
      {{"COD60M", "COD60M + 100000"}, {"COD60A", "COD60A + 100000"}},
      "COD60M IN (SELECT COD60M FROM SINTREG60M WHERE CODEMPRESA = 1)"},
-    {"SINTREG60M", {{"COD60M", "COD60M + 100000"}, {"CODEMPRESA", "2"}}, "CODEMPRESA = 1"},
+    {"SINTREG60M",
+     {{"COD60M", "COD60M + 100000"}, {"CODEMPRESA", "2"}, {"SERIEECF", "'B' || SERIEECF"}},
+     "CODEMPRESA = 1"},
 };
 
 void CopiaEmpresa1Para2(const std::string& pasta, fb::Conexao& c) {
