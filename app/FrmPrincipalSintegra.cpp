@@ -4,7 +4,7 @@
 #include "FormatoBrasileiro.h"
 #include "Mensagens.h"
 #include "ModeloSaidas.h"
-#include "Plataforma.h"
+#include "Sistema.h"
 #include "ProgressoJanela.h"
 #include "ServicoExportacao.h"
 #include "ThExporta.h"
