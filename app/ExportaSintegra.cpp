@@ -467,7 +467,7 @@ int main(int argc, char** argv) {
     // An interrupt that came once the file had its name stops nothing more:
     // the file is complete, and the status says so.
     if (const int sinal = Sinal.load())
-        std::cerr << "A interrupção (" << NomeSinal(static_cast<SinalTermino>(sinal - 1)) << ") chegou depois do fim da exportação: o arquivo "
-                  << r.arquivo << " foi gravado completo.\n";
+        std::cerr << "A interrupção (" << NomeSinal(static_cast<SinalTermino>(sinal - 1))
+                  << ") chegou depois do fim da exportação: o arquivo " << r.arquivo << " foi gravado completo.\n";
     return 0;
 }

@@ -53,8 +53,7 @@ std::optional<TArquivoIni> TArquivoIni::Le(const std::string& caminho) {
     TArquivoLeitura arquivo;
     if (const int erro = arquivo.Abre(caminho); erro == TArquivoLeitura::NaoEArquivoComum)
         throw recusa("não é um arquivo");
-    else if (erro != 0)
-        return std::nullopt;
+    else if (erro != 0) return std::nullopt;
     std::string texto;
     char bloco[65536];
     for (;;) {

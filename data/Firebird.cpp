@@ -379,7 +379,6 @@ Conexao& Conexao::operator=(Conexao&& outra) noexcept {
 
 namespace {
 
-
 // What the embedded engine needs before it may touch a local file: its folder
 // sound and with room, and the database a regular file.
 void VerificaAntesDeAnexar(const std::string& banco, bool criacao) {

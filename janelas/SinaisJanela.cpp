@@ -15,7 +15,8 @@ std::function<void()> Termina;
 int Pendentes = 0;  // signals that came before the window
 
 void Entrega() {
-    QMetaObject::invokeMethod(Janela, [termina = Termina] { termina(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        Janela, [termina = Termina] { termina(); }, Qt::QueuedConnection);
 }
 
 }  // namespace

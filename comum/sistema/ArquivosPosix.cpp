@@ -152,3 +152,43 @@ void TTravaArquivo::Solta() {
     ::close(arquivo_);
     arquivo_ = -1;
 }
+
+// ---------------------------------------------------------------- writing
+
+int TArquivoGravacao::Cria(const std::string& caminho) {
+    Fecha();
+    arquivo_ = ::open(caminho.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    return arquivo_ < 0 ? errno : 0;
+}
+
+int TArquivoGravacao::Grava(const char* dados, std::size_t tamanho) {
+    if (arquivo_ < 0) return EBADF;
+    std::size_t feito = 0;
+    while (feito < tamanho) {
+        const ssize_t n = ::write(arquivo_, dados + feito, tamanho - feito);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        feito += static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
+int TArquivoGravacao::Conclui() {
+    if (arquivo_ < 0) return EBADF;
+    if (::fsync(arquivo_) != 0 && errno != EINVAL && errno != EROFS) return errno;
+    const int fd = arquivo_;
+    arquivo_ = -1;
+    return ::close(fd) != 0 ? errno : 0;
+}
+
+void TArquivoGravacao::Fecha() {
+    if (arquivo_ < 0) return;
+    ::close(arquivo_);
+    arquivo_ = -1;
+}
+
+int RenomeiaArquivo(const std::string& de, const std::string& para) {
+    return ::rename(de.c_str(), para.c_str()) != 0 ? errno : 0;
+}

@@ -18,7 +18,7 @@ int Numero(SinalTermino sinal) {
 }
 
 SinalTermino DoNumero(int numero) {
-    return numero == SIGINT ? SinalTermino::Interrupcao
+    return numero == SIGINT   ? SinalTermino::Interrupcao
            : numero == SIGHUP ? SinalTermino::Desligamento
                               : SinalTermino::Termino;
 }

@@ -129,6 +129,36 @@ private:
     int arquivo_ = -1;
 };
 
+// A new file written from the start, that takes its final name only when
+// complete: the writer's temporary file.
+class TArquivoGravacao {
+public:
+    TArquivoGravacao() = default;
+    ~TArquivoGravacao() { Fecha(); }
+    TArquivoGravacao(const TArquivoGravacao&) = delete;
+    TArquivoGravacao& operator=(const TArquivoGravacao&) = delete;
+
+    // Creates `caminho`, which must not exist yet: 0, or the system's error
+    // number (EEXIST when it exists).
+    int Cria(const std::string& caminho);
+    bool Aberto() const { return arquivo_ >= 0; }
+    // Writes all of `dados`, whatever interrupts come: 0 or the error number.
+    int Grava(const char* dados, std::size_t tamanho);
+    // Makes the contents durable on the disk and closes the file: 0 or the
+    // error number. A file system that cannot sync (a pipe, a read-only mount
+    // it was written to anyway) is not an error.
+    int Conclui();
+    // Closes without more ado (an abandoned file).
+    void Fecha();
+
+private:
+    int arquivo_ = -1;
+};
+
+// Gives `de` the name `para`, replacing a file of that name at once: 0 or the
+// system's error number.
+int RenomeiaArquivo(const std::string& de, const std::string& para);
+
 // An exclusive hold on a lock file, taken without waiting, by this process or
 // another one. The lock file is removed when the hold ends; whoever finds the
 // file it locked already removed by the previous holder takes a new one.
