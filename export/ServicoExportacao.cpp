@@ -2,8 +2,8 @@
 
 #include "DMNelvora.h"
 #include "Destino.h"
-#include "Sistema.h"
 #include "Sintegra.h"
+#include "Sistema.h"
 #include "ThExporta.h"
 #include "Verificacao.h"
 
