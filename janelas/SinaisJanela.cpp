@@ -29,6 +29,11 @@ TEsperaSinais DesviaSinais() {
     });
 }
 
+int SinaisAguardandoJanela() {
+    std::lock_guard trava(TravaJanela);
+    return Pendentes;
+}
+
 void TerminaComSinais(QObject* janela, std::function<void()> termina) {
     std::lock_guard trava(TravaJanela);
     Janela = janela;

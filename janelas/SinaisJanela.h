@@ -17,3 +17,5 @@ class QObject;
 [[nodiscard]] TEsperaSinais DesviaSinais();
 // Once the window exists: `termina` runs on the window's thread for each signal.
 void TerminaComSinais(QObject* janela, std::function<void()> termina);
+// For the tests: the signals that came before the window and wait for it.
+int SinaisAguardandoJanela();
