@@ -1,6 +1,7 @@
 // The main window on Qt's offscreen platform, against a real embedded database
 // with the demo data. Message boxes are answered by the tests; a run is waited
 // for by its end signal, never by a fixed time.
+#include "../../data/testes/Porta.h"
 #include "../../data/testes/BancoTeste.h"
 #include "FormatoBrasileiro.h"
 #include "FrmPrincipalSintegra.h"
@@ -27,39 +28,14 @@
 #include <QDialog>
 #include <QTimer>
 
-#include <condition_variable>
 #include <deque>
 #include <mutex>
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// Holds the export thread at its start until the test opens it.
-class Porta {
-public:
-    void Espera() {
-        std::unique_lock t(m_);
-        cv_.wait(t, [&] { return aberta_; });
-    }
-    void Abre() {
-        std::lock_guard t(m_);
-        aberta_ = true;
-        cv_.notify_all();
-    }
-
-private:
-    std::mutex m_;
-    std::condition_variable cv_;
-    bool aberta_ = false;
-};
-
-std::string Le(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
+using testes::LeArquivo;
+using testes::Porta;
 
 // The schema and the demo data, built once by the build (or else once per
 // test program) and copied for each test: loading the demo script takes
@@ -387,7 +363,7 @@ TEST_F(JanelaTest, ExportacaoCompletaDaJanela) {
     EXPECT_EQ(janela->PgrStatus->value(), 0);
     EXPECT_FALSE(janela->Estado.Exportando);
     EXPECT_FALSE(janela->Estado.CancelaExportacao);
-    const std::string conteudo = Le(arquivo);
+    const std::string conteudo = LeArquivo(arquivo);
     EXPECT_EQ(conteudo.rfind("10", 0), 0u);
     EXPECT_TRUE(verificados.empty());  // the demo's file has nothing the validator rejects
     EXPECT_NE(conteudo.find("\r\n50"), std::string::npos);
@@ -419,7 +395,7 @@ TEST_F(JanelaTest, CancelarNaEtapa1) {
     EXPECT_EQ(janela->LblDescricao->text().toStdString(), "A exportação foi cancelada. Nenhum arquivo foi gravado.");
     EXPECT_FALSE(janela->Estado.Exportando);
     EXPECT_FALSE(janela->Estado.CancelaExportacao);
-    EXPECT_EQ(Le(arquivo), "anterior");
+    EXPECT_EQ(LeArquivo(arquivo), "anterior");
     EXPECT_EQ(Status(), "");  // the refusal text goes with the run
     for (const auto& f : fs::directory_iterator(banco->Pasta()))
         EXPECT_TRUE(f.path().extension() != ".tmp" && f.path().extension() != ".trava") << f.path();
@@ -444,7 +420,7 @@ TEST_F(JanelaTest, CancelarNaEtapa2ComArquivoAnterior) {
     ASSERT_TRUE(EsperaFim());
     EXPECT_TRUE(caixas.empty());
     EXPECT_EQ(janela->LblDescricao->text().toStdString(), "A exportação foi cancelada. Nenhum arquivo foi gravado.");
-    EXPECT_EQ(Le(arquivo), anterior);
+    EXPECT_EQ(LeArquivo(arquivo), anterior);
     std::vector<std::string> restos;
     for (const auto& f : fs::directory_iterator(banco->Pasta()))
         if (f.path().extension() == ".tmp" || f.path().extension() == ".trava") restos.push_back(f.path());
@@ -505,9 +481,9 @@ TEST_F(JanelaTest, NomeDoArquivoDoPeriodoLivre) {
         Clica(janela->BtnPesquisar);
         Clica(janela->BtnExportar);
         ASSERT_TRUE(EsperaFim());
-        EXPECT_EQ(Le(pasta / c.arquivo).rfind("10", 0), 0u);
+        EXPECT_EQ(LeArquivo(pasta / c.arquivo).rfind("10", 0), 0u);
         if (std::string(c.arquivo) != "SINTEGRA_1_Março_2010.TXT") {
-            EXPECT_EQ(Le(pasta / "SINTEGRA_1_Março_2010.TXT"), "anterior");
+            EXPECT_EQ(LeArquivo(pasta / "SINTEGRA_1_Março_2010.TXT"), "anterior");
         }
     }
     const QString mes = janela->CbxMes->currentText();
@@ -603,7 +579,7 @@ TEST_F(JanelaTest, CliquesDuranteAExportacaoNaoMudamOQueElaGrava) {
     janela->ChkBxReg88->setChecked(true);
     porta.Abre();
     ASSERT_TRUE(EsperaFim());
-    const std::string conteudo = Le(fs::path(banco->Pasta()) / "SINTEGRA_1_Março_2010.TXT");
+    const std::string conteudo = LeArquivo(fs::path(banco->Pasta()) / "SINTEGRA_1_Março_2010.TXT");
     ASSERT_FALSE(conteudo.empty());
     const std::string registro10 = conteudo.substr(0, conteudo.find("\r\n"));
     EXPECT_NE(registro10.find("83512494000110"), std::string::npos) << registro10;
@@ -802,7 +778,7 @@ TEST_F(JanelaTest, ErroNaExportacao) {
     EXPECT_EQ(janela->LblDescricao->text().toStdString(), "A exportação falhou.");
     EXPECT_FALSE(janela->Estado.Exportando);
     EXPECT_FALSE(janela->Estado.CancelaExportacao);
-    EXPECT_EQ(Le(arquivo), "anterior");
+    EXPECT_EQ(LeArquivo(arquivo), "anterior");
     EXPECT_TRUE(janela->close());
 }
 

@@ -25,13 +25,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Le(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
+using testes::LeArquivo;
 
 // The demo data (two companies with March 2010) and a third company without
 // a city, whose export fails.
@@ -103,7 +97,7 @@ protected:
         QTest::mouseClick(janela->BtnPesquisar, Qt::LeftButton);
         QTest::mouseClick(janela->BtnExportar, Qt::LeftButton);
         EXPECT_TRUE(QTest::qWaitFor([&] { return !janela->ExportacaoViva(); }, 120000));
-        return Le(banco.Pasta() + "SINTEGRA_" + std::to_string(empresa) + "_Março_2010.TXT");
+        return LeArquivo(banco.Pasta() + "SINTEGRA_" + std::to_string(empresa) + "_Março_2010.TXT");
     }
 
     PastaPrograma banco;
@@ -153,7 +147,7 @@ TEST_F(LoteJanelaTest, TodasAsEmpresasComoAsExportacoesUnicas) {
     EXPECT_EQ(verificados, std::vector<std::string>{empresa1.arquivo});
 
     // Byte for byte the files of single exports with the same options.
-    const std::string arquivo1 = Le(empresa1.arquivo), arquivo2 = Le(lote->Modelo()->Empresa(1).arquivo);
+    const std::string arquivo1 = LeArquivo(empresa1.arquivo), arquivo2 = LeArquivo(lote->Modelo()->Empresa(1).arquivo);
     QTest::mouseClick(lote->BtnFechar, Qt::LeftButton);
     EXPECT_TRUE(QTest::qWaitFor([&] { return janela->FrmLote.isNull(); }, 5000));
     EXPECT_EQ(arquivo1, ExportacaoUnica(1));
@@ -207,7 +201,7 @@ TEST_F(LoteJanelaTest, CancelarNoMeio) {
     EXPECT_EQ(Celula(&lote, 1, TModeloLote::ColSituacao), "Cancelada");
     EXPECT_EQ(Celula(&lote, 2, TModeloLote::ColSituacao), "Cancelada");
     EXPECT_FALSE(lote.Modelo()->Empresa(2).iniciada);
-    EXPECT_EQ(Le(anterior), "anterior");
+    EXPECT_EQ(LeArquivo(anterior), "anterior");
     EXPECT_TRUE(fs::exists(lote.Modelo()->Empresa(0).arquivo));
     EXPECT_FALSE(fs::exists(lote.Modelo()->Empresa(2).arquivo));
 }
@@ -230,7 +224,7 @@ TEST_F(LoteJanelaTest, FinalidadeRetificacao) {
     ASSERT_NE(lote, nullptr);
     EXPECT_TRUE(lote->LblPeriodo->text().contains(QString::fromUtf8("Retificação total")));
     ASSERT_TRUE(EsperaFim(lote));
-    EXPECT_EQ(Le(lote->Modelo()->Empresa(0).arquivo), unica);
+    EXPECT_EQ(LeArquivo(lote->Modelo()->Empresa(0).arquivo), unica);
     EXPECT_EQ(Celula(lote, 0, TModeloLote::ColErros), "0");
 
     // PAF-ECF mode: the choice is 1 and cannot be changed.

@@ -35,33 +35,22 @@ protected:
 
     void SetUp() override { r.DefinePeriodo(FazData(2010, 3, 1), FazData(2010, 3, 31)); }
 
-    std::vector<std::string> Consulta(TConexaoSQL& conexao, const std::string& sql,
-                                      std::vector<DefinicaoCampo> campos) {
-        TConjuntoDados c("QVerifica", "CDSVerifica", {sql}, std::move(campos));
-        c.DefineConexao(&conexao);
-        c.Abre();
-        std::vector<std::string> linhas;
-        for (c.Primeiro(); !c.Fim(); c.Proximo()) {
-            std::string l;
-            for (const auto& d : c.Campos()) l += (l.empty() ? "" : " ") + c.Campo(d.nome).Texto();
-            linhas.push_back(l);
-        }
-        return linhas;
-    }
     std::vector<std::string> Reducoes() {
-        return Consulta(dm->SQLConnectionPRAXO,
-                        "SELECT COD60M, DATAEMISSAO, SERIEECF, NUMEROECF, COOINICIAL, COOFINAL, CONTREDUCAOZ, "
-                        "CONTREINICIO, CAST(VENDABRUTA * 100 AS BIGINT) AS VB, CAST(GRANDETOTAL * 100 AS BIGINT) "
-                        "AS GT FROM SINTREG60M ORDER BY COD60M",
-                        {Inteiro("COD60M"), DataCampo("DATAEMISSAO"), Texto("SERIEECF"), Inteiro("NUMEROECF"),
-                         Inteiro("COOINICIAL"), Inteiro("COOFINAL"), Inteiro("CONTREDUCAOZ"), Inteiro("CONTREINICIO"),
-                         Inteiro("VB"), Inteiro("GT")});
+        return testes::LinhasDaConsulta(
+            dm->SQLConnectionPRAXO,
+            "SELECT COD60M, DATAEMISSAO, SERIEECF, NUMEROECF, COOINICIAL, COOFINAL, CONTREDUCAOZ, "
+            "CONTREINICIO, CAST(VENDABRUTA * 100 AS BIGINT) AS VB, CAST(GRANDETOTAL * 100 AS BIGINT) "
+            "AS GT FROM SINTREG60M ORDER BY COD60M",
+            {Inteiro("COD60M"), DataCampo("DATAEMISSAO"), Texto("SERIEECF"), Inteiro("NUMEROECF"),
+             Inteiro("COOINICIAL"), Inteiro("COOFINAL"), Inteiro("CONTREDUCAOZ"), Inteiro("CONTREINICIO"),
+             Inteiro("VB"), Inteiro("GT")});
     }
     std::vector<std::string> Aliquotas() {
-        return Consulta(dm->SQLConnectionPRAXO,
-                        "SELECT COD60M, COD60A, ALIQUOTA, CAST(VALOR * 100 AS BIGINT) AS V FROM SINTREG60A "
-                        "ORDER BY COD60M, COD60A",
-                        {Inteiro("COD60M"), Inteiro("COD60A"), Texto("ALIQUOTA", 4), Inteiro("V")});
+        return testes::LinhasDaConsulta(
+            dm->SQLConnectionPRAXO,
+            "SELECT COD60M, COD60A, ALIQUOTA, CAST(VALOR * 100 AS BIGINT) AS V FROM SINTREG60A "
+            "ORDER BY COD60M, COD60A",
+            {Inteiro("COD60M"), Inteiro("COD60A"), Texto("ALIQUOTA", 4), Inteiro("V")});
     }
 
     // Novo, the rate rows, Gravar: the refusal, or nothing when stored.

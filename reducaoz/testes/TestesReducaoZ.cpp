@@ -121,16 +121,7 @@ protected:
 
     // What the database holds, one text per reduction and per rate row.
     std::vector<std::string> Consulta(const std::string& sql, std::vector<DefinicaoCampo> campos) {
-        TConjuntoDados c("QVerifica", "CDSVerifica", {sql}, std::move(campos));
-        c.DefineConexao(&dm->SQLConnectionPRAXO);
-        c.Abre();
-        std::vector<std::string> linhas;
-        for (c.Primeiro(); !c.Fim(); c.Proximo()) {
-            std::string l;
-            for (const auto& d : c.Campos()) l += (l.empty() ? "" : " ") + c.Campo(d.nome).Texto();
-            linhas.push_back(l);
-        }
-        return linhas;
+        return testes::LinhasDaConsulta(dm->SQLConnectionPRAXO, sql, std::move(campos));
     }
     std::vector<std::string> Reducoes() {
         return Consulta("SELECT * FROM SINTREG60M ORDER BY COD60M",
