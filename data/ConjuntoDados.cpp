@@ -57,11 +57,7 @@ double RealDeTexto(std::string_view t) {
 }
 
 Data DataDeTexto(const std::string& t) {
-    int d, m, a;
-    if (std::sscanf(t.c_str(), "%d/%d/%d", &d, &m, &a) == 3) {
-        const Data r = FazData(a, static_cast<unsigned>(m), static_cast<unsigned>(d));
-        if (r.ok()) return r;
-    }
+    if (Data r; LeTextoData(t, r)) return r;
     throw ErroConversao("'" + t + "' is not a valid date");
 }
 
