@@ -3,6 +3,7 @@
 #include "ArquivoIni.h"
 #include "Datas.h"
 #include "ParametrosSql.h"
+#include "Texto.h"
 
 #include <algorithm>
 #include <charconv>
@@ -25,16 +26,14 @@ std::string TextoDeReal(double v) {
 }
 
 bool LeInteiroDeTexto(std::string_view t, std::int64_t& v) {
-    while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
-    while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+    t = AparaEspacos(t);
     if (!t.empty() && t.front() == '+') t.remove_prefix(1);
     const auto r = std::from_chars(t.data(), t.data() + t.size(), v);
     return !t.empty() && r.ec == std::errc() && r.ptr == t.data() + t.size();
 }
 
 bool LeRealDeTexto(std::string_view t, double& v) {
-    while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
-    while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+    t = AparaEspacos(t);
     const auto r = std::from_chars(t.data(), t.data() + t.size(), v);
     return !t.empty() && r.ec == std::errc() && r.ptr == t.data() + t.size();
 }
