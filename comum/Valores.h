@@ -1,7 +1,8 @@
 // Amounts in the Brazilian form a person reads and types (1.234,56: the point
 // groups thousands, the comma separates the cents), whatever the machine's
-// locale. Amounts are exact integer cents; never a binary floating point
-// value on the way.
+// locale. Amounts are integer cents: what a person types is read exactly,
+// never through a binary floating point value; a double comes in only where
+// the caller holds one (CentavosDeReal).
 #pragma once
 
 #include <cstdint>
