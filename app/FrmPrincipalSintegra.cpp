@@ -7,6 +7,7 @@
 #include "Plataforma.h"
 #include "ProgressoJanela.h"
 #include "ServicoExportacao.h"
+#include "Texto.h"
 #include "ThExporta.h"
 #include "VerificaArquivo.h"
 #include "Verificacao.h"
@@ -445,7 +446,7 @@ void TFrmPrincipalSintegra::FormShow() {
     EdtAno->setText(QString::number(hoje.year()));
     // 3. The version in the caption.
     VersaoBuild = GetBuildInfo("PRAXOSintegra.EXE", "BUILD", pastaPrograma_);
-    if (QString::fromStdString(VersaoBuild).trimmed().size() > 0)
+    if (!AparaBrancos(VersaoBuild).empty())
         setWindowTitle(windowTitle() + Q(" - Versão : ") + QString::fromStdString(VersaoBuild));
     // 6 comes first here so that a database that cannot be opened still leaves
     // the PAF-ECF options locked on.
@@ -467,7 +468,7 @@ void TFrmPrincipalSintegra::FormShow() {
     const QSignalBlocker bloqueio(RxDBLkCbEMPRESA);
     RxDBLkCbEMPRESA->clear();
     for (empresas.Primeiro(); !empresas.Fim(); empresas.Proximo())
-        RxDBLkCbEMPRESA->addItem(QString::fromStdString(empresas.Campo("FANTASIA").Texto()).trimmed(),
+        RxDBLkCbEMPRESA->addItem(QString::fromStdString(std::string(AparaEspacos(empresas.Campo("FANTASIA").Texto()))),
                                  static_cast<int>(empresas.Campo("CODEMPRESA").Inteiro()));
     RxDBLkCbEMPRESA->setCurrentIndex(RxDBLkCbEMPRESA->findData(1));
     empresas.Localiza("CODEMPRESA", std::int64_t{1});

@@ -3,6 +3,7 @@
 #include "ArquivoIni.h"
 #include "DMNelvora.h"
 #include "Plataforma.h"
+#include "Texto.h"
 
 #include <cstring>
 #include <filesystem>
@@ -22,23 +23,13 @@ void IniciaProcessoDestacado(const std::string& programa, const std::vector<std:
     if (erro != 0) throw std::runtime_error("Não foi possível iniciar " + programa + ": " + std::strerror(erro));
 }
 
-namespace {
-
-std::string Apara(const std::string& s) {
-    const auto i = s.find_first_not_of(" \t\r\n");
-    if (i == std::string::npos) return {};
-    return s.substr(i, s.find_last_not_of(" \t\r\n") - i + 1);
-}
-
-}  // namespace
-
 bool TFDMExporta::VerificaNovaVersao(const std::string& coluna, const std::string& legenda,
                                      const std::string& versaoPrograma, TPlataforma& plataforma) {
     // 1. The version the database expects.
     TConjuntoDados consulta("QVersao", "QVersao", {"SELECT " + coluna + " FROM VERSAOBD"}, {Texto(coluna, 255)});
     consulta.DefineConexao(&SQLConnectionPRAXO);
     consulta.Abre();
-    const std::string versaoBanco = Apara(consulta.Campo(coluna).Texto());
+    const std::string versaoBanco(AparaBrancos(consulta.Campo(coluna).Texto()));
     consulta.Fecha();
 
     // 2. The application folder on the server, from the same configuration file.

@@ -1,6 +1,7 @@
 #include "PontePraxoLib.h"
 
 #include "EntradasPraxoLib.h"
+#include "Texto.h"
 
 #include <dlfcn.h>
 #include <filesystem>
@@ -11,12 +12,6 @@ std::string PastaDoExecutavel() {
     std::error_code erro;
     const auto p = std::filesystem::read_symlink("/proc/self/exe", erro).parent_path();
     return p.empty() ? std::string("./") : p.string() + "/";
-}
-
-std::string Apara(const std::string& s) {
-    const auto i = s.find_first_not_of(' ');
-    if (i == std::string::npos) return {};
-    return s.substr(i, s.find_last_not_of(' ') - i + 1);
 }
 
 // The library, loaded for one call and unloaded however the call ends.
@@ -50,7 +45,7 @@ private:
 
 TPontePraxoLib::TPontePraxoLib(std::string pasta) : pasta_(pasta.empty() ? PastaDoExecutavel() : std::move(pasta)) {}
 
-std::string TPontePraxoLib::CaminhoBiblioteca() const { return Apara(pasta_ + "PraxoLib.dll"); }
+std::string TPontePraxoLib::CaminhoBiblioteca() const { return std::string(AparaEspacos(pasta_ + "PraxoLib.dll")); }
 
 bool TPontePraxoLib::ExisteAtualizacao(const std::string& versaoBanco, const std::string& versaoPrograma) const {
     Biblioteca b(CaminhoBiblioteca());

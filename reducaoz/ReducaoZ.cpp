@@ -19,7 +19,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <cmath>
 #include <cxxabi.h>
 #include <memory>
 #include <typeinfo>
@@ -148,7 +147,7 @@ TFrmReducaoZ::TFrmReducaoZ(TConexaoSQL& conexao, QWidget* pai)
     {
         const auto direita = Qt::AlignRight | Qt::AlignVCenter;
         const auto valor = [](const TCampo& c) { return FormataValor(c.Real()); };
-        const auto dia = [](const TCampo& c) { return Q(TextoData(c.DataValor())); };
+        const auto dia = [](const TCampo& c) { return FormataData(c.DataValor()); };
         const auto inteiro = [](const TCampo& c) { return QString::number(c.Inteiro()); };
         modeloConsulta_ =
             new TModeloGrade({{"COD60M", QString::fromUtf8("Código"), inteiro, direita},
@@ -389,21 +388,6 @@ void TFrmReducaoZ::MostraFalhaTransacao(const std::exception& erro) {
 
 void TFrmReducaoZ::MostraPagina(QWidget* pagina) { PgCntrlPrincipal->setCurrentWidget(pagina); }
 
-QString TFrmReducaoZ::FormataValor(double valor) {
-    const long long centavos = std::llround(std::fabs(valor) * 100.0);
-    QString inteiro = QString::number(centavos / 100);
-    for (qsizetype i = inteiro.size() - 3; i > 0; i -= 3) inteiro.insert(i, QLatin1Char('.'));
-    const QString texto = inteiro + QLatin1Char(',') + QString::number(centavos % 100).rightJustified(2, '0');
-    return centavos != 0 && valor < 0 ? "-" + texto : texto;
-}
-
-bool TFrmReducaoZ::LeValor(const QString& texto, double& valor) {
-    std::int64_t centavos = 0;
-    const bool ok = LeValorBrasileiro(S(texto), centavos) == LeituraNumero::Ok;
-    valor = ok ? static_cast<double>(centavos) / 100.0 : 0;
-    return ok;
-}
-
 bool TFrmReducaoZ::DataVazia(const QString& texto) {
     QString t = texto;
     t.remove(QLatin1Char('/'));
@@ -411,7 +395,9 @@ bool TFrmReducaoZ::DataVazia(const QString& texto) {
 }
 
 bool TFrmReducaoZ::LeData(Data& dia) const {
-    return !DataVazia(DbdtEdtData->text()) && LeTextoData(S(DbdtEdtData->text().trimmed()), dia);
+    const auto lida = ::LeData(DbdtEdtData->text());
+    if (lida) dia = *lida;
+    return lida.has_value();
 }
 
 std::optional<std::int64_t> TFrmReducaoZ::EmpresaEscolhida() const {

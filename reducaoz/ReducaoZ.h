@@ -8,6 +8,7 @@
 #pragma once
 
 #include "DMNelvora.h"
+#include "FormatoBrasileiro.h"
 #include "MensagensReducaoZ.h"
 #include "ModeloGrade.h"
 #include "ReducaoZDados.h"
@@ -115,11 +116,6 @@ public:
     void CalculaVendaLiquida();
     void DbdtEdtDataExit();
     void SBAtualizaCuponsClick();
-
-    // Amounts as the window shows them: "#,##0.00" with Brazilian separators.
-    static QString FormataValor(double valor);
-    // Reads "1.234,56" or "1234,56"; false when it is no amount in that form.
-    static bool LeValor(const QString& texto, double& valor);
 
     // Ends the window at once, without asking about a pending edit (the
     // program was told to end).

@@ -154,8 +154,13 @@ protected:
 TEST(FormatoBrasileiroTest, ValoresEDatas) {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     const std::pair<double, const char*> valores[] = {
-        {0, "0,00"}, {1234.56, "1.234,56"}, {-1234567.891, "-1.234.567,89"}, {0.005, "0,01"}};
+        {0, "0,00"},     {1234.56, "1.234,56"}, {1234.5, "1.234,50"}, {-1234567.891, "-1.234.567,89"},
+        {0.005, "0,01"}, {999.995, "1.000,00"}, {-0.004, "0,00"}};
     for (const auto& [v, texto] : valores) EXPECT_EQ(FormataValor(v), texto) << v;
+    double v = 0;
+    EXPECT_TRUE(LeValor("1.234,56", v));
+    EXPECT_DOUBLE_EQ(v, 1234.56);
+    EXPECT_FALSE(LeValor("12x", v));
     EXPECT_EQ(FormataData(FazData(2010, 3, 1)), "01/03/2010");
     EXPECT_EQ(LeData("29/02/2012"), FazData(2012, 2, 29));
     for (const char* invalida : {"29/02/2011", "  /  /    ", "01/03/10", "32/01/2010", ""})

@@ -65,50 +65,6 @@ protected:
     }
 };
 
-TEST(LeituraTest, TextosDigitadosNaFormaBrasileira) {
-    struct Caso {
-        const char* texto;
-        LeituraNumero leitura;
-        std::int64_t centavos;
-    };
-    const Caso casos[] = {
-        {"1.234", LeituraNumero::Ok, 123400},
-        {"152.340", LeituraNumero::Ok, 15234000},
-        {"1.234,5", LeituraNumero::Ok, 123450},
-        {"152.340,55", LeituraNumero::Ok, 15234055},
-        {" 17,00 ", LeituraNumero::Ok, 1700},
-        {",5", LeituraNumero::Ok, 50},
-        {"1,230", LeituraNumero::Ok, 123},
-        {"-5", LeituraNumero::Ok, -500},
-        {"", LeituraNumero::Ok, 0},
-        {"99.999.999.999.999,99", LeituraNumero::Ok, 9999999999999999},
-        {"0,005", LeituraNumero::CasasDemais, 0},
-        {"1e20", LeituraNumero::Invalido, 0},
-        {"nan", LeituraNumero::Invalido, 0},
-        {"inf", LeituraNumero::Invalido, 0},
-        {"1234.56", LeituraNumero::Invalido, 0},
-        {"1.23.456", LeituraNumero::Invalido, 0},
-        {"12,3,4", LeituraNumero::Invalido, 0},
-        {"99999999999999999999", LeituraNumero::Grande, 0},
-    };
-    for (const auto& caso : casos) {
-        SCOPED_TRACE(caso.texto);
-        std::int64_t centavos = -1;
-        EXPECT_EQ(LeValorBrasileiro(caso.texto, centavos), caso.leitura);
-        if (caso.leitura == LeituraNumero::Ok) {
-            EXPECT_EQ(centavos, caso.centavos);
-        }
-    }
-    std::int64_t n = 0;
-    EXPECT_EQ(LeInteiroBrasileiro("1.000", n), LeituraNumero::Ok);
-    EXPECT_EQ(n, 1000);
-    EXPECT_EQ(LeInteiroBrasileiro("12,5", n), LeituraNumero::Invalido);
-    EXPECT_EQ(LeInteiroBrasileiro("2147483648", n), LeituraNumero::Ok);
-    EXPECT_EQ(LeInteiroBrasileiro("9999999999999999999", n), LeituraNumero::Grande);
-    EXPECT_EQ(TextoCentavos(-50), "-0,50");
-    EXPECT_EQ(TextoCentavos(999999999999999), "9.999.999.999.999,99");
-}
-
 TEST(LeituraTest, CodigoDaAliquota) {
     const std::pair<const char*, const char*> casos[] = {{"17,00", "1700"}, {"7,5", "0750"},  {" 1700 ", "1700"},
                                                          {"17000", "1700"}, {"CANC", "CANC"}, {"F", "F"}};

@@ -586,16 +586,6 @@ TEST_F(ReducaoZTest, EnterPassaAoProximoControle) {
     EXPECT_TRUE(mensagens.mostradas.empty());
 }
 
-TEST_F(ReducaoZTest, ValoresNoPadraoBrasileiro) {
-    const std::pair<double, const char*> casos[] = {
-        {0, "0,00"}, {1234.5, "1.234,50"}, {-1234567.891, "-1.234.567,89"}, {999.995, "1.000,00"}};
-    for (const auto& [valor, texto] : casos) EXPECT_EQ(TFrmReducaoZ::FormataValor(valor), texto);
-    double v = 0;
-    EXPECT_TRUE(TFrmReducaoZ::LeValor("1.234,56", v));
-    EXPECT_DOUBLE_EQ(v, 1234.56);
-    EXPECT_FALSE(TFrmReducaoZ::LeValor("12x", v));
-}
-
 // ---------------------------------------------------------------- what is typed is what is stored
 
 // A number too large for its field is neither wrapped on screen nor stored:
