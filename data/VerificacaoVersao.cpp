@@ -63,7 +63,7 @@ bool TFDMExporta::VerificaNovaVersao(const std::string& coluna, const std::strin
                         "SERVIDOR.\r"
                         "Não será possível atualizar/executar o sistema agora.\r"
                         "Contate o suporte técnico para resolver o problema.",
-                        IconeMensagem::Aviso);
+                        TPlataforma::Icone::Aviso);
     plataforma.TerminaAplicacao();
     return false;
 }

@@ -358,10 +358,13 @@ TFrmReducaoZ::~TFrmReducaoZ() {
 
 // ---------------------------------------------------------------- helpers
 
-QMessageBox::StandardButton TFrmReducaoZ::Mensagem(QMessageBox::Icon icone, const QString& titulo, const QString& texto,
-                                                   QMessageBox::StandardButtons botoes,
-                                                   QMessageBox::StandardButton padrao) {
-    return mensagens_->Mostra(this, icone, titulo, texto, botoes, padrao);
+void TFrmReducaoZ::Mensagem(IconeMensagem icone, const QString& titulo, const QString& texto) {
+    MostraMensagem(this, titulo.toStdString(), texto.toStdString(), icone);
+}
+
+bool TFrmReducaoZ::Confirma(const QString& pergunta) {
+    return MostraMensagem(this, "PRAXO - Sintegra", pergunta.toStdString(), IconeMensagem::Pergunta,
+                          BotoesMensagem::SimNao, RespostaMensagem::Nao) == RespostaMensagem::Sim;
 }
 
 void TFrmReducaoZ::Protegido(const std::function<void()>& manipulador) {
@@ -373,15 +376,15 @@ void TFrmReducaoZ::Protegido(const std::function<void()>& manipulador) {
         if (ConexaoPerdida(e)) {
             // The next action opens the connection again; the page keeps what is typed.
             Conexao.Desconecta();
-            Mensagem(QMessageBox::Critical, "PRAXO - Sintegra", QString::fromUtf8(MensagemConexaoPerdida));
+            Mensagem(IconeMensagem::Erro, "PRAXO - Sintegra", QString::fromUtf8(MensagemConexaoPerdida));
             return;
         }
-        Mensagem(QMessageBox::Critical, "PRAXO - Sintegra", QString::fromUtf8(e.what()));
+        Mensagem(IconeMensagem::Erro, "PRAXO - Sintegra", QString::fromUtf8(e.what()));
     }
 }
 
 void TFrmReducaoZ::MostraFalhaTransacao(const std::exception& erro) {
-    Mensagem(QMessageBox::Critical, "PRAXO - Sintegra",
+    Mensagem(IconeMensagem::Erro, "PRAXO - Sintegra",
              QString::fromUtf8("Atenção !!! Não foi possível realizar esta transação.\r\rErro : ") +
                  QString::fromUtf8(erro.what()) + "\rClasse do erro : " + Q(ClasseDoErro(erro)));
 }
@@ -444,7 +447,7 @@ QWidget* TFrmReducaoZ::Controle(CampoReducaoZ campo) const {
 }
 
 void TFrmReducaoZ::MostraRecusa(const std::string& titulo, const std::string& mensagem, CampoReducaoZ campo) {
-    Mensagem(QMessageBox::Information, Q(titulo), Q(mensagem));
+    Mensagem(IconeMensagem::Informacao, Q(titulo), Q(mensagem));
     if (auto* c = Controle(campo); c && c->isEnabled() && c->isVisibleTo(this)) c->setFocus();
 }
 
@@ -460,9 +463,7 @@ QString TFrmReducaoZ::Retrato() const {
 
 bool TFrmReducaoZ::AbandonaEdicao() {
     if (!Reducao.Aberta() || Retrato() == retrato_) return true;
-    if (Mensagem(QMessageBox::Question, "PRAXO - Sintegra",
-                 QString::fromUtf8("As alterações desta redução Z não foram gravadas.\r\rDeseja descartá-las?"),
-                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+    if (!Confirma(QString::fromUtf8("As alterações desta redução Z não foram gravadas.\r\rDeseja descartá-las?")))
         return false;
     FechaEdicao();
     return true;
@@ -551,13 +552,13 @@ void TFrmReducaoZ::FormShow() {
 void TFrmReducaoZ::BitBtn5Click() {
     const int ano = EdtAno->value();
     if (ano > AnoAtual) {
-        Mensagem(QMessageBox::Information, "PRAXO", QString::fromUtf8("Ano de processamento maior que o atual."));
+        Mensagem(IconeMensagem::Informacao, "PRAXO", QString::fromUtf8("Ano de processamento maior que o atual."));
         EdtAno->setFocus();
         return;
     }
     const auto empresa = EmpresaEscolhida();
     if (!empresa) {
-        Mensagem(QMessageBox::Information, "PRAXO",
+        Mensagem(IconeMensagem::Informacao, "PRAXO",
                  QString::fromUtf8("Escolha a empresa antes de confirmar o período."));
         RxDBLkCbEMPRESA->setFocus();
         return;
@@ -624,7 +625,7 @@ void TFrmReducaoZ::BitBtn6Click() {
         // No reduction in the list: a new one, as Novo gives, without the serial.
         Reducao.Novo(EmpresaEscolhida());
     } else if (!Reducao.Carrega(consulta.Campo("COD60M").Inteiro())) {
-        Mensagem(QMessageBox::Information, "PRAXO - Sintegra",
+        Mensagem(IconeMensagem::Informacao, "PRAXO - Sintegra",
                  QString::fromUtf8("Esta redução Z não existe mais: outro usuário a excluiu. A lista foi atualizada."));
         BtBtnConfirmaMaquinaClick();
         return;
@@ -642,8 +643,7 @@ void TFrmReducaoZ::BitBtn1Click() {
         return;
     }
     if (const auto pergunta = Reducao.PerguntaVendaBruta()) {
-        if (Mensagem(QMessageBox::Question, "PRAXO - Sintegra", Q(*pergunta), QMessageBox::Yes | QMessageBox::No,
-                     QMessageBox::No) != QMessageBox::Yes) {
+        if (!Confirma(Q(*pergunta))) {
             RxDbClcEdtVendaBruta->setFocus();
             return;
         }
@@ -669,13 +669,11 @@ void TFrmReducaoZ::BitBtn2Click() { FechaEdicao(); }
 void TFrmReducaoZ::BitBtn8Click() {
     auto& consulta = Dados.CDSConsulta;
     if (!consulta.Ativo() || consulta.Vazio()) {
-        Mensagem(QMessageBox::Information, "PRAXO - Sintegra", QString::fromUtf8("Não há redução Z a excluir."));
+        Mensagem(IconeMensagem::Informacao, "PRAXO - Sintegra", QString::fromUtf8("Não há redução Z a excluir."));
         return;
     }
     const std::int64_t codigo = consulta.Campo("COD60M").Inteiro();
-    if (Mensagem(QMessageBox::Question, "PRAXO - Sintegra", QString::fromUtf8("Confirma exclusão do Registro Mestre ?"),
-                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
-        return;
+    if (!Confirma(QString::fromUtf8("Confirma exclusão do Registro Mestre ?"))) return;
     try {
         Reducao.Exclui(codigo);
     } catch (const ErroReducaoZ& e) {
@@ -703,7 +701,7 @@ void TFrmReducaoZ::BtBtnIncluirAliquotaClick() {
 void TFrmReducaoZ::SpeedButton1Click() {
     const int linhas = static_cast<int>(Reducao.Aliquotas().size());
     if (linhas == 0) {
-        Mensagem(QMessageBox::Information, "PRAXO - Sintegra", QString::fromUtf8("Não há alíquota a excluir."));
+        Mensagem(IconeMensagem::Informacao, "PRAXO - Sintegra", QString::fromUtf8("Não há alíquota a excluir."));
         DbCbAliquota->setFocus();
         return;
     }
@@ -714,7 +712,7 @@ void TFrmReducaoZ::SpeedButton1Click() {
 }
 
 void TFrmReducaoZ::SpeedButton2Click() {
-    Mensagem(QMessageBox::Information, "PRAXO Sintegra",
+    Mensagem(IconeMensagem::Informacao, "PRAXO Sintegra",
              QString::fromUtf8("O campo alíquota deve ser informado da seguinte forma :\r\r"
                                "Para uma alíquota de 17,00% informar 1700 (sem vírgulas ou pontos)\r"
                                "Para uma alíquota de 7,50% informar 0750 (sem vírgulas ou pontos)\r"

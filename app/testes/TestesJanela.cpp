@@ -3,10 +3,11 @@
 // for by its end signal, never by a fixed time.
 #include "../../data/testes/Porta.h"
 #include "../../data/testes/BancoTeste.h"
+#include "Dialogos.h"
 #include "FormatoBrasileiro.h"
 #include "FrmPrincipalSintegra.h"
-#include "Mensagens.h"
-#include "VerificaArquivo.h"
+#include "FrmVerificacaoSintegra.h"
+#include "TraducaoQt.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -84,22 +85,16 @@ protected:
     static constexpr const char* SemVersaoNoBanco = "DELETE FROM VERSAOBD;";
 
     void SetUp() override {
-        DefineMostraVerificacao([this](const std::string& arquivo) { verificados.push_back(arquivo); });
-        DefineRespostaMensagens([this](const PedidoMensagem& p) {
-            caixas.push_back(p);
-            if (p.botoes == BotoesMensagem::Ok) return RespostaMensagem::Ok;
-            const auto r = respostas.empty() ? RespostaMensagem::Nao : respostas.front();
-            if (!respostas.empty()) respostas.pop_front();
-            return r;
-        });
+        // The check's window is not shown: the test notes its file.
+        dialogos.executa = [this](QDialog& d) {
+            if (auto* v = qobject_cast<TFrmVerificacaoSintegra*>(&d)) verificados.push_back(v->Arquivo().toStdString());
+            return static_cast<int>(QDialog::Rejected);
+        };
     }
     void TearDown() override {
         porta.Abre();
         janela.reset();
         dm.reset();
-        DefineRespostaMensagens({});
-        DefineMostraVerificacao({});
-        DefineEscolhaArquivoSintegra({});
     }
 
     // The window in a program folder holding the demo database, its
@@ -141,11 +136,13 @@ protected:
     }
     std::string Status() const { return janela->StStatus->currentMessage().toStdString(); }
 
+    // Answers the boxes: OK, or for a question the next of `respostas`, then Não.
+    TDialogosGravados dialogos;
     std::unique_ptr<PastaPrograma> banco;
     std::unique_ptr<TFDMExporta> dm;
     std::unique_ptr<TFrmPrincipalSintegra> janela;
-    std::vector<PedidoMensagem> caixas;
-    std::deque<RespostaMensagem> respostas;
+    std::vector<PedidoMensagem>& caixas = dialogos.mensagens;
+    std::deque<RespostaMensagem>& respostas = dialogos.respostas;
     std::vector<std::string> verificados;  // files whose check's dialog was shown
     Porta porta;
 };
@@ -501,8 +498,7 @@ TEST_F(JanelaTest, NomeDoArquivoDoPeriodoLivre) {
 // dialog of "Verificar arquivo Sintegra...".
 TEST_F(JanelaTest, DialogosDoQtEmPortugues) {
     Abre();
-    DefineRespostaMensagens({});
-    DefineEscolhaArquivoSintegra({});
+    DefineDialogos(nullptr);  // the screen's
     QStringList botoes, rotulos;
     auto colhe = [&] {
         QWidget* caixa = QApplication::activeModalWidget();
@@ -707,17 +703,18 @@ TEST_F(JanelaTest, MenuReducaoZAbreAJanela) {
 // "Verificar arquivo Sintegra..." checks the file the person chooses.
 TEST_F(JanelaTest, MenuVerificaOArquivoEscolhido) {
     Abre();
-    std::string escolha = banco->Pasta() + "QUALQUER.TXT";
-    std::string pastaOferecida;
-    DefineEscolhaArquivoSintegra([&](const std::string& pasta) {
-        pastaOferecida = pasta;
-        return escolha;
-    });
+    const std::string escolha = banco->Pasta() + "QUALQUER.TXT";
+    dialogos.escolhas = {escolha};
     janela->VerificarArquivoSintegra1->trigger();
-    EXPECT_EQ(pastaOferecida, banco->Pasta());
+    ASSERT_EQ(dialogos.arquivos.size(), 1u);
+    EXPECT_EQ(dialogos.arquivos[0].tipo, TipoEscolha::Abrir);
+    EXPECT_EQ(dialogos.arquivos[0].titulo, "Verificar arquivo Sintegra");
+    EXPECT_EQ(dialogos.arquivos[0].inicio, banco->Pasta());
+    EXPECT_EQ(dialogos.arquivos[0].filtro, "Arquivos do Sintegra (*.TXT *.txt);;Todos (*)");
     EXPECT_EQ(verificados, std::vector<std::string>{escolha});
-    escolha.clear();  // the person gave up
-    janela->VerificarArquivoSintegra1->trigger();
+    EXPECT_EQ(dialogos.janelas, std::vector<std::string>{"PRAXO Sintegra - Verificação do arquivo"});
+    janela->VerificarArquivoSintegra1->trigger();  // the person gives up
+    EXPECT_EQ(dialogos.arquivos.size(), 2u);
     EXPECT_EQ(verificados.size(), 1u);
 }
 
@@ -795,6 +792,26 @@ TEST_F(JanelaTest, ErroDaVerificacaoDeVersaoUmaSoVez) {
     EXPECT_EQ(caixas[0].texto, "PraxoLib.Dll não disponível.");
     EXPECT_EQ(caixas[0].icone, IconeMensagem::Erro);
     EXPECT_TRUE(janela->isVisible());
+}
+
+// The start-up version check's box comes through the window's dialogs: a
+// database that expects a newer program, with no updater in the server's
+// folder, is told once, and the program ends.
+TEST_F(JanelaTest, VersaoNovaSemAtualizadorAvisaETermina) {
+    Abre({}, "DELETE FROM VERSAOBD; INSERT INTO VERSAOBD (VERSAO_SIN) VALUES ('9.0.0.0');");
+    fs::create_directory(fs::path(banco->Pasta()) / "servidor");
+    banco->EscreveIni("[EMPRESA]\nDatabase=" + banco->Pasta() + "empresa.fdb\nServidor Aplicação=" + banco->Pasta() +
+                      "servidor\n");
+    for (int i = 0; i < 3; ++i) janela->FormActivate();
+    ASSERT_EQ(caixas.size(), 1u);
+    EXPECT_EQ(caixas[0].titulo, "PRAXO");
+    EXPECT_EQ(caixas[0].icone, IconeMensagem::Aviso);
+    EXPECT_EQ(caixas[0].botoes, BotoesMensagem::Ok);
+    EXPECT_EQ(caixas[0].texto,
+              "A versão atual do sistema está desatualizada.\r"
+              "Porém, o programa de atualização (ATUALIZAPRAXO.Exe) não foi localizado no SERVIDOR.\r"
+              "Não será possível atualizar/executar o sistema agora.\r"
+              "Contate o suporte técnico para resolver o problema.");
 }
 
 TEST_F(JanelaTest, SemEmpresaEscolhidaNadaAcontece) {

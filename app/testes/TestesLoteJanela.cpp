@@ -3,10 +3,10 @@
 // a double click that opens a file's check, Cancelar, and the finalidade
 // chosen beside the options.
 #include "../../data/testes/BancoTeste.h"
+#include "Dialogos.h"
 #include "FrmLoteExportacao.h"
 #include "FrmPrincipalSintegra.h"
-#include "Mensagens.h"
-#include "VerificaArquivo.h"
+#include "FrmVerificacaoSintegra.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -53,15 +53,11 @@ private:
 class LoteJanelaTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        DefineMostraVerificacao([this](const std::string& arquivo) { verificados.push_back(arquivo); });
-        DefineRespostaMensagens([this](const PedidoMensagem& p) {
-            caixas.push_back(p);
-            return RespostaMensagem::Ok;
-        });
-        DefineEscolhaPastaLote([this](const std::string& pasta) {
-            pastaSugerida = pasta;
-            return pastaEscolhida;
-        });
+        // The check's window is not shown: the test notes its file.
+        dialogos.executa = [this](QDialog& d) {
+            if (auto* v = qobject_cast<TFrmVerificacaoSintegra*>(&d)) verificados.push_back(v->Arquivo().toStdString());
+            return static_cast<int>(QDialog::Rejected);
+        };
         janela = std::make_unique<TFrmPrincipalSintegra>(banco.Pasta());
         dm = std::make_unique<TFDMExporta>(banco.Pasta());
         janela->DefineModulo(dm.get());
@@ -74,9 +70,6 @@ protected:
         if (janela->FrmLote) delete janela->FrmLote.data();
         janela.reset();
         dm.reset();
-        DefineRespostaMensagens({});
-        DefineMostraVerificacao({});
-        DefineEscolhaPastaLote({});
     }
 
     // The menu entry; the batch's window, or null.
@@ -100,12 +93,14 @@ protected:
         return LeArquivo(banco.Pasta() + "SINTEGRA_" + std::to_string(empresa) + "_Março_2010.TXT");
     }
 
+    // Answers every box with OK and every folder choice with `pastaEscolhida`.
+    TDialogosGravados dialogos;
     PastaPrograma banco;
     std::unique_ptr<TFDMExporta> dm;
     std::unique_ptr<TFrmPrincipalSintegra> janela;
-    std::vector<PedidoMensagem> caixas;
+    std::vector<PedidoMensagem>& caixas = dialogos.mensagens;
     std::vector<std::string> verificados;
-    std::string pastaSugerida, pastaEscolhida;
+    std::string& pastaEscolhida = dialogos.escolhaSemRoteiro;
 };
 
 TEST_F(LoteJanelaTest, TodasAsEmpresasComoAsExportacoesUnicas) {
@@ -113,7 +108,10 @@ TEST_F(LoteJanelaTest, TodasAsEmpresasComoAsExportacoesUnicas) {
     janela->ChkbxItemCupom->setChecked(true);
     auto* lote = ExportaTodas();
     ASSERT_NE(lote, nullptr) << (caixas.empty() ? "" : caixas[0].texto);
-    EXPECT_EQ(pastaSugerida, banco.Pasta());
+    ASSERT_EQ(dialogos.arquivos.size(), 1u);
+    EXPECT_EQ(dialogos.arquivos[0].inicio, banco.Pasta());
+    EXPECT_EQ(dialogos.arquivos[0].tipo, TipoEscolha::Pasta);
+    EXPECT_EQ(dialogos.arquivos[0].titulo, "Pasta dos arquivos de todas as empresas");
     EXPECT_TRUE(lote->isVisible());
     EXPECT_EQ(lote->SpnParalelas->value(), static_cast<int>(TLoteExportacao::ParalelasPadrao()));
     // While it works the window stays.

@@ -15,7 +15,6 @@
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTest>
-#include <QTimer>
 
 #include <condition_variable>
 #include <mutex>
@@ -42,25 +41,24 @@ SET GENERATOR COD60A_GEN TO 2;
 ALTER TABLE SINTREG60A ADD CONSTRAINT ALIQUOTA_ACEITA CHECK (ALIQUOTA <> 'ERRO');
 )";
 
-// Answers the window's message boxes and keeps what they said.
-class MensagensRespondidas : public TMensagens {
+// Answers the window's message boxes (through the windows' dialogs, while it
+// lives) and keeps what they said.
+class MensagensRespondidas : public TDialogosGravados {
 public:
-    struct Mensagem {
-        QMessageBox::Icon icone;
+    struct Mostrada {
+        IconeMensagem icone;
         QString titulo;
         QString texto;
-        QMessageBox::StandardButton padrao;
+        std::optional<RespostaMensagem> padrao;
     };
-    QMessageBox::StandardButton Mostra(QWidget*, QMessageBox::Icon icone, const QString& titulo, const QString& texto,
-                                       QMessageBox::StandardButtons botoes,
-                                       QMessageBox::StandardButton padrao) override {
-        mostradas.push_back({icone, titulo, texto, padrao});
-        return botoes.testFlag(resposta) ? resposta : QMessageBox::Ok;
+    RespostaMensagem Mensagem(QWidget* pai, const PedidoMensagem& pedido) override {
+        mostradas.push_back(
+            {pedido.icone, QString::fromStdString(pedido.titulo), QString::fromStdString(pedido.texto), pedido.padrao});
+        return TDialogosGravados::Mensagem(pai, pedido);
     }
     QString Ultima() const { return mostradas.empty() ? QString() : mostradas.back().texto; }
 
-    std::vector<Mensagem> mostradas;
-    QMessageBox::StandardButton resposta = QMessageBox::Ok;
+    std::vector<Mostrada> mostradas;
 };
 
 // The export of company 1 for March 2010, as the run takes it.
@@ -81,7 +79,6 @@ protected:
 
     void SetUp() override {
         j = std::make_unique<TFrmReducaoZ>(dm->SQLConnectionPRAXO);
-        j->DefineMensagens(&mensagens);
         j->show();
     }
 
@@ -195,7 +192,7 @@ TEST_F(ReducaoZTest, AnoDoPeriodo) {
             ASSERT_EQ(mensagens.mostradas.size(), 1u);
             EXPECT_EQ(mensagens.mostradas[0].texto, QString::fromUtf8("Ano de processamento maior que o atual."));
             EXPECT_EQ(mensagens.mostradas[0].titulo, "PRAXO");
-            EXPECT_EQ(mensagens.mostradas[0].icone, QMessageBox::Information);
+            EXPECT_EQ(mensagens.mostradas[0].icone, IconeMensagem::Informacao);
             EXPECT_EQ(Foco(), j->EdtAno);
             EXPECT_FALSE(j->GrpBxMaquina->isEnabled());
         }
@@ -221,7 +218,7 @@ TEST_F(ReducaoZTest, ConfirmarTrazAsMaquinasDaEmpresaNoMes) {
 TEST_F(ReducaoZTest, ConfirmarSemEmpresaSoAvisa) {
     Confirma(3, 2010, nullptr);
     ASSERT_EQ(mensagens.mostradas.size(), 1u);
-    EXPECT_EQ(mensagens.mostradas[0].icone, QMessageBox::Information);
+    EXPECT_EQ(mensagens.mostradas[0].icone, IconeMensagem::Informacao);
     EXPECT_TRUE(mensagens.Ultima().contains("empresa"));
     EXPECT_EQ(j->DbLkpCbBxSerie->count(), 0);
     EXPECT_FALSE(j->GrpBxMaquina->isEnabled());
@@ -294,7 +291,7 @@ TEST_F(ReducaoZTest, GravarVerificaNaOrdem) {
             ASSERT_EQ(mensagens.mostradas.size(), 1u);
             EXPECT_EQ(mensagens.mostradas[0].texto, QString::fromUtf8(caso.mensagem));
             EXPECT_EQ(mensagens.mostradas[0].titulo, caso.titulo);
-            EXPECT_EQ(mensagens.mostradas[0].icone, QMessageBox::Information);
+            EXPECT_EQ(mensagens.mostradas[0].icone, IconeMensagem::Informacao);
             EXPECT_EQ(Foco(), (*j).*caso.foco);
             EXPECT_EQ(j->PgCntrlPrincipal->currentWidget(), j->TbShtDetalhes);
             EXPECT_EQ(Reducoes().size(), 1u);
@@ -517,7 +514,7 @@ TEST_F(ReducaoZTest, GravacaoQueFalhaNoMeioNaoGuardaNada) {
     Clica(j->BitBtn1);
     ASSERT_EQ(mensagens.mostradas.size(), 1u);
     const auto& m = mensagens.mostradas[0];
-    EXPECT_EQ(m.icone, QMessageBox::Critical);
+    EXPECT_EQ(m.icone, IconeMensagem::Erro);
     EXPECT_EQ(m.titulo, "PRAXO - Sintegra");
     EXPECT_TRUE(
         m.texto.startsWith(QString::fromUtf8("Atenção !!! Não foi possível realizar esta transação.\r\rErro : ")))
@@ -552,15 +549,15 @@ TEST_F(ReducaoZTest, GravacaoQueFalhaNoMeioNaoGuardaNada) {
 TEST_F(ReducaoZTest, ExcluirPerguntaERemoveComAsAliquotas) {
     Confirma();
     EscolheMaquina("MAQ1");
-    mensagens.resposta = QMessageBox::No;
+    mensagens.respostaSemRoteiro = RespostaMensagem::Nao;
     Clica(j->BitBtn8);
     ASSERT_EQ(mensagens.mostradas.size(), 1u);
     EXPECT_EQ(mensagens.mostradas[0].texto, QString::fromUtf8("Confirma exclusão do Registro Mestre ?"));
-    EXPECT_EQ(mensagens.mostradas[0].icone, QMessageBox::Question);
-    EXPECT_EQ(mensagens.mostradas[0].padrao, QMessageBox::No);
+    EXPECT_EQ(mensagens.mostradas[0].icone, IconeMensagem::Pergunta);
+    EXPECT_EQ(mensagens.mostradas[0].padrao, RespostaMensagem::Nao);
     EXPECT_EQ(Reducoes().size(), 1u);
 
-    mensagens.resposta = QMessageBox::Yes;
+    mensagens.respostaSemRoteiro = RespostaMensagem::Sim;
     Clica(j->BitBtn8);
     EXPECT_EQ(mensagens.mostradas.size(), 2u);
     EXPECT_TRUE(Reducoes().empty());
@@ -570,7 +567,7 @@ TEST_F(ReducaoZTest, ExcluirPerguntaERemoveComAsAliquotas) {
     // With nothing in the list there is nothing to delete: said before asking.
     Clica(j->BitBtn8);
     EXPECT_EQ(mensagens.mostradas.size(), 3u);
-    EXPECT_EQ(mensagens.mostradas.back().icone, QMessageBox::Information);
+    EXPECT_EQ(mensagens.mostradas.back().icone, IconeMensagem::Informacao);
     EXPECT_EQ(mensagens.Ultima(), QString::fromUtf8("Não há redução Z a excluir."));
 }
 
@@ -678,16 +675,16 @@ TEST_F(ReducaoZTest, VendaBrutaDiferenteDasAliquotasPergunta) {
     NovaReducao("MAQ2", "2", "16/03/2010");
     j->RxDbClcEdtVendaBruta->setText("100,00");
     IncluiAliquota("1700", "90,00");
-    mensagens.resposta = QMessageBox::No;
+    mensagens.respostaSemRoteiro = RespostaMensagem::Nao;
     Clica(j->BitBtn1);
     ASSERT_EQ(mensagens.mostradas.size(), 1u);
-    EXPECT_EQ(mensagens.mostradas[0].icone, QMessageBox::Question);
-    EXPECT_EQ(mensagens.mostradas[0].padrao, QMessageBox::No);
+    EXPECT_EQ(mensagens.mostradas[0].icone, IconeMensagem::Pergunta);
+    EXPECT_EQ(mensagens.mostradas[0].padrao, RespostaMensagem::Nao);
     EXPECT_TRUE(mensagens.Ultima().contains("100,00") && mensagens.Ultima().contains("90,00"))
         << mensagens.Ultima().toStdString();
     EXPECT_EQ(Foco(), j->RxDbClcEdtVendaBruta);
     EXPECT_EQ(Reducoes().size(), 1u);
-    mensagens.resposta = QMessageBox::Yes;
+    mensagens.respostaSemRoteiro = RespostaMensagem::Sim;
     Clica(j->BitBtn1);
     EXPECT_EQ(Reducoes().back(), "2 16/03/2010 MAQ2 2 0 0 0 0 100 0 1");
 }
@@ -702,10 +699,10 @@ TEST_F(ReducaoZTest, DigitacaoNaoSePerde) {
     EXPECT_EQ(j->DbdtEdtData->text(), "16/03/2010");
     j->RxDbClcEdtContadorReducao->setText("7");
 
-    mensagens.resposta = QMessageBox::No;
+    mensagens.respostaSemRoteiro = RespostaMensagem::Nao;
     QTest::keyClick(j->RxDbClcEdtContadorReducao, Qt::Key_Escape);
     ASSERT_EQ(mensagens.mostradas.size(), 1u);
-    EXPECT_EQ(mensagens.mostradas[0].icone, QMessageBox::Question);
+    EXPECT_EQ(mensagens.mostradas[0].icone, IconeMensagem::Pergunta);
     EXPECT_TRUE(j->isVisible());
     EXPECT_EQ(j->PgCntrlPrincipal->currentWidget(), j->TbShtDetalhes);
     EXPECT_EQ(j->RxDbClcEdtContadorReducao->text(), "7");
@@ -714,7 +711,7 @@ TEST_F(ReducaoZTest, DigitacaoNaoSePerde) {
     EXPECT_EQ(mensagens.mostradas.size(), 2u);
     EXPECT_TRUE(j->isVisible());
 
-    mensagens.resposta = QMessageBox::Yes;
+    mensagens.respostaSemRoteiro = RespostaMensagem::Sim;
     j->close();
     EXPECT_FALSE(j->isVisible());
     EXPECT_EQ(Reducoes().size(), 1u);
@@ -739,7 +736,7 @@ TEST_F(ReducaoZTest, ReducaoExcluidaPorOutraJanela) {
     IncluiAliquota("CANC", "1,00");
     auto outro = banco.Modulo();
     TReducaoZDados(outro->SQLConnectionPRAXO).Exclui(1);
-    mensagens.resposta = QMessageBox::Yes;
+    mensagens.respostaSemRoteiro = RespostaMensagem::Sim;
     Clica(j->BitBtn1);
     EXPECT_TRUE(mensagens.Ultima().contains(QString::fromUtf8("não existe mais"))) << mensagens.Ultima().toStdString();
     EXPECT_TRUE(Reducoes().empty());
@@ -810,22 +807,6 @@ TEST_F(ReducaoZTest, TerminaSemPerguntar) {
     j->Termina();
     EXPECT_FALSE(j->isVisible());
     EXPECT_TRUE(mensagens.mostradas.empty());
-}
-
-// The window's questions are answered with Sim and Não.
-TEST(MensagensTest, PerguntasComSimENao) {
-    QStringList botoes;
-    QTimer::singleShot(0, [&] {
-        auto* caixa = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!caixa) return;
-        for (auto* b : caixa->buttons()) botoes << b->text();
-        caixa->button(QMessageBox::No)->click();
-    });
-    const auto resposta = MensagensNaTela().Mostra(nullptr, QMessageBox::Question, "PRAXO - Sintegra", "?",
-                                                   QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-    EXPECT_EQ(resposta, QMessageBox::No);
-    botoes.sort();
-    EXPECT_EQ(botoes, (QStringList{QString::fromUtf8("&Não"), "&Sim"}));
 }
 
 // Progress that holds the run inside its coupon stage until told to go on.
