@@ -141,7 +141,7 @@ sanitiza() {
   export LSAN_OPTIONS="suppressions=$RAIZ/.ci/lsan.supp:print_suppressions=0"
   echo "== AddressSanitizer e UndefinedBehaviorSanitizer (build-asan)"
   sanitiza_uma endereco "$RAIZ/build-asan" endereco \
-    TestesSistema TestesSintegra TestesVerificacao TestesPraxoLib TestesDados TestesExportacao TestesComando
+    TestesComum TestesSistema TestesSintegra TestesVerificacao TestesPraxoLib TestesDados TestesExportacao TestesComando
   unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
   export TSAN_OPTIONS="suppressions=$RAIZ/.ci/tsan.supp:detect_deadlocks=0"
   echo "== ThreadSanitizer (build-tsan)"

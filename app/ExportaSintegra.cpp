@@ -218,9 +218,7 @@ int Numero(const std::string& opcao, const std::string& valor) {
 
 Data DataArgumento(const std::string& opcao, const std::string& valor) {
     Data d;
-    const auto barra = valor.rfind('/');
-    if (!LeTextoData(valor, d) || barra == std::string::npos || valor.size() - barra - 1 != 4)
-        throw ErroUso("Data inválida para " + opcao + ": " + valor + " (use DD/MM/AAAA)");
+    if (!LeTextoData(valor, d)) throw ErroUso("Data inválida para " + opcao + ": " + valor + " (use DD/MM/AAAA)");
     if (!AnoValido(static_cast<int>(d.year())))
         throw ErroUso("Data inválida para " + opcao + ": " + valor + " (o ano vai de 1900 a 2099)");
     return d;

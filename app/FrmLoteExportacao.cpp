@@ -1,10 +1,9 @@
 #include "FrmLoteExportacao.h"
 
 #include "FormatoBrasileiro.h"
-#include "VerificaArquivo.h"
+#include "FrmVerificacaoSintegra.h"
 
 #include <QCloseEvent>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -18,21 +17,7 @@ namespace {
 
 QString Q(const std::string& texto) { return QString::fromStdString(texto); }
 
-std::function<std::string(const std::string&)>& Escolha() {
-    static std::function<std::string(const std::string&)> f;
-    return f;
-}
-
 }  // namespace
-
-std::string EscolhePastaLote(QWidget* pai, const std::string& pasta) {
-    if (Escolha()) return Escolha()(pasta);
-    return QFileDialog::getExistingDirectory(pai, QString::fromUtf8("Pasta dos arquivos de todas as empresas"),
-                                             Q(pasta), QFileDialog::ShowDirsOnly)
-        .toStdString();
-}
-
-void DefineEscolhaPastaLote(std::function<std::string(const std::string&)> escolha) { Escolha() = std::move(escolha); }
 
 // ---------------------------------------------------------------- the table
 

@@ -103,8 +103,3 @@ private:
     std::unique_ptr<TLoteExportacao> lote_;  // after the observer: it goes first
     bool terminado_ = false;
 };
-
-// The folder the person chooses for the files; empty when they give up.
-std::string EscolhePastaLote(QWidget* pai, const std::string& pasta);
-// Who chooses it from now on; empty gives the real dialog back.
-void DefineEscolhaPastaLote(std::function<std::string(const std::string& pasta)> escolha);

@@ -1,14 +1,16 @@
 #include "FrmPrincipalSintegra.h"
 
 #include "AbreReducaoZ.h"
+#include "Dialogos.h"
 #include "FormatoBrasileiro.h"
-#include "Mensagens.h"
+#include "FrmVerificacaoSintegra.h"
 #include "ModeloSaidas.h"
+#include "PlataformaJanela.h"
 #include "Sistema.h"
 #include "ProgressoJanela.h"
 #include "ServicoExportacao.h"
+#include "Texto.h"
 #include "ThExporta.h"
-#include "VerificaArquivo.h"
 #include "Verificacao.h"
 #include "Versao.h"
 
@@ -57,26 +59,7 @@ const char* const TextoFimPendente = "  A exportação terminou: o resultado é 
 
 QString Q(const char* texto) { return QString::fromUtf8(texto); }
 
-class TPlataformaJanela : public TPlataforma {
-public:
-    explicit TPlataformaJanela(TFrmPrincipalSintegra& janela) : janela_(janela) {}
-    void Mensagem(const std::string& titulo, const std::string& texto, IconeMensagem icone) override {
-        MostraMensagem(&janela_, titulo, texto, icone);
-    }
-    void IniciaProcesso(const std::string& programa, const std::vector<std::string>& argumentos) override {
-        IniciaProcessoDestacado(programa, argumentos);
-    }
-    void TerminaAplicacao() override { janela_.PedeTermino(); }
-
-private:
-    TFrmPrincipalSintegra& janela_;
-};
-
 }  // namespace
-
-std::unique_ptr<TPlataforma> NovaPlataformaJanela(TFrmPrincipalSintegra& janela) {
-    return std::make_unique<TPlataformaJanela>(janela);
-}
 
 TFrmPrincipalSintegra::TFrmPrincipalSintegra(std::string pastaPrograma, QStringList argumentos, QWidget* pai)
     : QMainWindow(pai),
@@ -445,7 +428,7 @@ void TFrmPrincipalSintegra::FormShow() {
     EdtAno->setText(QString::number(hoje.year()));
     // 3. The version in the caption.
     VersaoBuild = GetBuildInfo("PRAXOSintegra.EXE", "BUILD", pastaPrograma_);
-    if (QString::fromStdString(VersaoBuild).trimmed().size() > 0)
+    if (!AparaBrancos(VersaoBuild).empty())
         setWindowTitle(windowTitle() + Q(" - Versão : ") + QString::fromStdString(VersaoBuild));
     // 6 comes first here so that a database that cannot be opened still leaves
     // the PAF-ECF options locked on.
@@ -467,7 +450,7 @@ void TFrmPrincipalSintegra::FormShow() {
     const QSignalBlocker bloqueio(RxDBLkCbEMPRESA);
     RxDBLkCbEMPRESA->clear();
     for (empresas.Primeiro(); !empresas.Fim(); empresas.Proximo())
-        RxDBLkCbEMPRESA->addItem(QString::fromStdString(empresas.Campo("FANTASIA").Texto()).trimmed(),
+        RxDBLkCbEMPRESA->addItem(QString::fromStdString(std::string(AparaEspacos(empresas.Campo("FANTASIA").Texto()))),
                                  static_cast<int>(empresas.Campo("CODEMPRESA").Inteiro()));
     RxDBLkCbEMPRESA->setCurrentIndex(RxDBLkCbEMPRESA->findData(1));
     empresas.Localiza("CODEMPRESA", std::int64_t{1});
@@ -481,7 +464,7 @@ void TFrmPrincipalSintegra::FormActivate() {
         ~Fim() { f = false; }
     } fim{verificando_};
     try {
-        TPlataformaJanela plataforma(*this);
+        TPlataformaJanela plataforma(this, [this] { PedeTermino(); });
         if (dm_->VerificaNovaVersao("VERSAO_SIN", windowTitle().toStdString(), VersaoBuild, plataforma)) close();
     } catch (const std::exception& e) {
         // The check runs at every activation; its error is told once, or
@@ -840,7 +823,8 @@ void TFrmPrincipalSintegra::AguardaExportacao() {
 }
 
 void TFrmPrincipalSintegra::VerificarArquivoSintegra1Click() {
-    const std::string arquivo = EscolheArquivoSintegra(this, pastaPrograma_);
+    const std::string arquivo = EscolheArquivoParaAbrir(this, "Verificar arquivo Sintegra", pastaPrograma_,
+                                                        "Arquivos do Sintegra (*.TXT *.txt);;Todos (*)");
     if (!arquivo.empty()) MostraVerificacao(this, arquivo);
 }
 
@@ -887,7 +871,7 @@ void TFrmPrincipalSintegra::ExportarTodasEmpresas1Click() {
     o.finalidade = static_cast<FinalidadeArquivo>(CbxFinalidade->currentData().toInt());
     pedido.pastaPrograma = pastaPrograma_;
     if (dm_) pedido.arquivoConfiguracao = dm_->ArquivoConfiguracao();
-    pedido.pasta = EscolhePastaLote(this, pastaPrograma_);
+    pedido.pasta = EscolhePasta(this, "Pasta dos arquivos de todas as empresas", pastaPrograma_);
     if (pedido.pasta.empty()) return;
 
     auto* janela = new TFrmLoteExportacao(std::move(pedido), this);

@@ -188,7 +188,3 @@ private:
     // What waits for this window to be active.
     std::vector<std::function<void()>> pendentes_;
 };
-
-class TPlataforma;
-// The platform the version check asks for, on this window.
-std::unique_ptr<TPlataforma> NovaPlataformaJanela(TFrmPrincipalSintegra& janela);

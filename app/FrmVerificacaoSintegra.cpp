@@ -1,15 +1,15 @@
 #include "FrmVerificacaoSintegra.h"
 
+#include "Dialogos.h"
+
 #include <QApplication>
 #include <QColor>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -79,20 +79,7 @@ QVariant TModeloAchados::headerData(int secao, Qt::Orientation orientacao, int p
     return secao >= 0 && secao < QtdColunas ? QString::fromUtf8(titulos[secao]) : QVariant();
 }
 
-TFrmVerificacaoSintegra::Interacao TFrmVerificacaoSintegra::InteracaoPadrao() {
-    return {
-        [](QWidget* pai, const QString& sugestao) {
-            return QFileDialog::getSaveFileName(pai, QString::fromUtf8("Salvar relatório da verificação"), sugestao,
-                                                QString::fromUtf8("Planilha CSV (*.csv)"));
-        },
-        [](QWidget* pai, const QString& texto) {
-            QMessageBox::information(pai, QString::fromUtf8("PRAXO Sintegra"), texto);
-        },
-    };
-}
-
-TFrmVerificacaoSintegra::TFrmVerificacaoSintegra(QWidget* pai, Interacao interacao)
-    : QDialog(pai), interacao_(std::move(interacao)) {
+TFrmVerificacaoSintegra::TFrmVerificacaoSintegra(QWidget* pai) : QDialog(pai) {
     setWindowTitle(QString::fromUtf8("PRAXO Sintegra - Verificação do arquivo"));
     resize(1100, 600);
 
@@ -268,7 +255,8 @@ void TFrmVerificacaoSintegra::Mostra() {
 void TFrmVerificacaoSintegra::BtnSalvarCSVClick() {
     const QFileInfo origem(caminho_);
     const QString sugestao = origem.absolutePath() + "/" + origem.completeBaseName() + "_verificacao.csv";
-    const QString destino = interacao_.ArquivoParaSalvar(this, sugestao);
+    const QString destino = QString::fromStdString(EscolheArquivoParaSalvar(
+        this, "Salvar relatório da verificação", sugestao.toStdString(), "Planilha CSV (*.csv)"));
     if (destino.isEmpty()) return;
     std::string conteudo =
         "\xEF\xBB\xBF" + verificacao::CabecalhoCSV() + "\r\n";  // the mark lets spreadsheets read UTF-8
@@ -285,11 +273,20 @@ void TFrmVerificacaoSintegra::BtnSalvarCSVClick() {
         arquivo.write(conteudo.data(), static_cast<qint64>(conteudo.size())) == static_cast<qint64>(conteudo.size()) &&
         arquivo.flush();
     if (!gravado) {
-        interacao_.Informa(this,
-                           QString::fromUtf8("Não foi possível gravar o relatório em %1: %2. Escolha outra pasta.")
-                               .arg(destino, arquivo.errorString()));
+        Informa(QString::fromUtf8("Não foi possível gravar o relatório em %1: %2. Escolha outra pasta.")
+                    .arg(destino, arquivo.errorString()));
         return;
     }
     arquivo.close();
-    interacao_.Informa(this, QString::fromUtf8("Relatório gravado em %1.").arg(destino));
+    Informa(QString::fromUtf8("Relatório gravado em %1.").arg(destino));
+}
+
+void TFrmVerificacaoSintegra::Informa(const QString& texto) {
+    MostraMensagem(this, "PRAXO Sintegra", texto.toStdString(), IconeMensagem::Informacao);
+}
+
+void MostraVerificacao(QWidget* pai, const std::string& arquivo) {
+    TFrmVerificacaoSintegra janela(pai);
+    janela.Verifica(QString::fromStdString(arquivo));  // read on its own thread; the dialog shows it when done
+    ExecutaJanela(janela);
 }

@@ -1,6 +1,7 @@
 // The window that shows the check of a Sintegra file: the findings in a
 // sortable table, the summary for the accountant beside it, and a button that
-// saves the report as CSV. The file is read on a thread of the check's own,
+// saves the report as CSV (the file chosen, and what is told, through the
+// windows' dialogs). The file is read on a thread of the check's own,
 // never on the window's: a slow disk or a large file leaves the window alive.
 #pragma once
 
@@ -11,6 +12,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <string>
 
 class QLabel;
 class QPlainTextEdit;
@@ -43,16 +45,7 @@ private:
 class TFrmVerificacaoSintegra : public QDialog {
     Q_OBJECT
 public:
-    // The person's answers go through these, so a test can give them.
-    struct Interacao {
-        // The file to save the report in; empty when the person gives up.
-        std::function<QString(QWidget* pai, const QString& sugestao)> ArquivoParaSalvar;
-        // A notice in a message box.
-        std::function<void(QWidget* pai, const QString& texto)> Informa;
-    };
-    static Interacao InteracaoPadrao();
-
-    explicit TFrmVerificacaoSintegra(QWidget* pai = nullptr, Interacao interacao = InteracaoPadrao());
+    explicit TFrmVerificacaoSintegra(QWidget* pai = nullptr);
     ~TFrmVerificacaoSintegra() override;
 
     // Starts the check of the file on the reading thread and returns at once;
@@ -60,6 +53,8 @@ public:
     // check still running is stopped first.
     void Verifica(const QString& caminho);
     bool Verificando() const { return leitura_ != nullptr; }
+    // The file being checked or last checked.
+    const QString& Arquivo() const { return caminho_; }
     // Waits for the reading to end and shows its result (for the tests and
     // the benchmark); false when the file could not be read.
     bool AguardaVerificacao();
@@ -92,8 +87,8 @@ private:
     void Conclui();
     void Interrompe();
     void Mostra();
+    void Informa(const QString& texto);
 
-    Interacao interacao_;
     QThread* leitura_ = nullptr;
     std::shared_ptr<std::atomic<bool>> cancela_;
     std::shared_ptr<verificacao::Relatorio> lido_;
@@ -102,3 +97,7 @@ private:
     verificacao::Relatorio relatorio_;
     QString caminho_;
 };
+
+// The check of `arquivo` in its window, shown modally: the menu entry that
+// checks any file, the check after an export and the batch's double click.
+void MostraVerificacao(QWidget* pai, const std::string& arquivo);

@@ -1,6 +1,7 @@
 #include "ModeloSaidas.h"
 
 #include "FormatoBrasileiro.h"
+#include "Texto.h"
 
 namespace {
 
@@ -9,9 +10,10 @@ using Coluna = TModeloGrade::Coluna;
 constexpr Qt::Alignment Esquerda = Qt::AlignLeft | Qt::AlignVCenter;
 constexpr Qt::Alignment Direita = Qt::AlignRight | Qt::AlignVCenter;
 
+// Without the CHAR column's padding: spaces only, a tab is the document's own.
 QString TextoAparado(const TCampo& campo) {
-    const auto texto = campo.TextoVista();
-    return QString::fromUtf8(texto.data(), static_cast<qsizetype>(texto.size())).trimmed();
+    const auto texto = AparaEspacos(campo.TextoVista());
+    return QString::fromUtf8(texto.data(), static_cast<qsizetype>(texto.size()));
 }
 QString Valor(const TCampo& campo) { return FormataValor(campo.Real()); }
 QString DataBr(const TCampo& campo) { return FormataData(campo.DataValor()); }

@@ -1,8 +1,9 @@
 // PRAXOSintegra: the main window program.
 #include "DMNelvora.h"
+#include "Dialogos.h"
 #include "FrmPrincipalSintegra.h"
-#include "Mensagens.h"
 #include "SinaisJanela.h"
+#include "TraducaoQt.h"
 
 #include <QApplication>
 

@@ -1,19 +1,13 @@
 #include "ArquivoIni.h"
 
 #include "Sistema.h"
+#include "Texto.h"
 
 #include <filesystem>
 #include <sstream>
 #include <stdexcept>
 
 namespace {
-
-std::string_view Apara(std::string_view s) {
-    const auto i = s.find_first_not_of(" \t\r");
-    if (i == std::string_view::npos) return {};
-    const auto f = s.find_last_not_of(" \t\r");
-    return s.substr(i, f - i + 1);
-}
 
 char Minuscula(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -79,19 +73,20 @@ TArquivoIni TArquivoIni::DeTexto(std::string_view conteudo) {
     std::istringstream linhas(texto);
     std::string linha;
     while (std::getline(linhas, linha)) {
-        const auto l = Apara(linha);
+        const auto l = AparaBrancos(linha);
         if (l.empty() || l[0] == ';' || l[0] == '#') continue;
         if (l.front() == '[') {
             const auto fim = l.find(']');
             ini.secoes_.push_back(
-                {std::string(Apara(l.substr(1, fim == std::string_view::npos ? l.size() - 1 : fim - 1))), {}});
+                {std::string(AparaBrancos(l.substr(1, fim == std::string_view::npos ? l.size() - 1 : fim - 1))), {}});
             atual = &ini.secoes_.back();
             continue;
         }
         if (!atual) continue;
         const auto igual = l.find('=');
         if (igual == std::string_view::npos) continue;
-        atual->entradas.emplace_back(std::string(Apara(l.substr(0, igual))), std::string(Apara(l.substr(igual + 1))));
+        atual->entradas.emplace_back(std::string(AparaBrancos(l.substr(0, igual))),
+                                     std::string(AparaBrancos(l.substr(igual + 1))));
     }
     return ini;
 }

@@ -2,17 +2,12 @@
 
 #include "ArquivoIni.h"
 #include "ErroSistema.h"
+#include "Texto.h"
 
 #include <cerrno>
 #include <cstdlib>
 
 namespace {
-
-std::string_view Apara(std::string_view s) {
-    const auto i = s.find_first_not_of(' ');
-    if (i == std::string_view::npos) return {};
-    return s.substr(i, s.find_last_not_of(' ') - i + 1);
-}
 
 std::string Juntos(const std::vector<std::string>& nomes) {
     std::string r;
@@ -104,7 +99,7 @@ std::string TConexaoSQL::ValorParametro(std::string_view chave) const {
     for (const auto& linha : Parametros) {
         const auto igual = linha.find('=');
         const std::string_view k = std::string_view(linha).substr(0, igual == std::string::npos ? linha.size() : igual);
-        if (IguaisSemCaixa(Apara(k), chave))
+        if (IguaisSemCaixa(AparaEspacos(k), chave))
             return igual == std::string::npos ? std::string() : linha.substr(igual + 1);
     }
     return {};
@@ -114,7 +109,7 @@ fb::Conexao& TConexaoSQL::Conexao() {
     std::lock_guard trava(trava_);
     if (!conexao_.Aberta()) {
         if (AntesDeConectar) AntesDeConectar();
-        const std::string banco(Apara(ValorParametro("Database")));
+        const std::string banco(AparaEspacos(ValorParametro("Database")));
         fb::Credenciais c{ValorParametro("User_Name"), ValorParametro("Password"), {}};
         try {
             if (banco.empty()) throw fb::ErroBanco("Database vazio");

@@ -3,6 +3,7 @@
 #include "ArquivoIni.h"
 #include "Datas.h"
 #include "ParametrosSql.h"
+#include "Texto.h"
 
 #include <algorithm>
 #include <charconv>
@@ -25,16 +26,14 @@ std::string TextoDeReal(double v) {
 }
 
 bool LeInteiroDeTexto(std::string_view t, std::int64_t& v) {
-    while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
-    while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+    t = AparaEspacos(t);
     if (!t.empty() && t.front() == '+') t.remove_prefix(1);
     const auto r = std::from_chars(t.data(), t.data() + t.size(), v);
     return !t.empty() && r.ec == std::errc() && r.ptr == t.data() + t.size();
 }
 
 bool LeRealDeTexto(std::string_view t, double& v) {
-    while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
-    while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+    t = AparaEspacos(t);
     const auto r = std::from_chars(t.data(), t.data() + t.size(), v);
     return !t.empty() && r.ec == std::errc() && r.ptr == t.data() + t.size();
 }
@@ -57,11 +56,7 @@ double RealDeTexto(std::string_view t) {
 }
 
 Data DataDeTexto(const std::string& t) {
-    int d, m, a;
-    if (std::sscanf(t.c_str(), "%d/%d/%d", &d, &m, &a) == 3) {
-        const Data r = FazData(a, static_cast<unsigned>(m), static_cast<unsigned>(d));
-        if (r.ok()) return r;
-    }
+    if (Data r; LeTextoData(t, r)) return r;
     throw ErroConversao("'" + t + "' is not a valid date");
 }
 

@@ -3,6 +3,7 @@
 #include "ArquivoIni.h"
 #include "ErroSistema.h"
 #include "Sistema.h"
+#include "Texto.h"
 
 #include <cerrno>
 #include <filesystem>
@@ -553,9 +554,7 @@ std::string TFDMExporta::MotivoEmpresaAusente(std::int64_t codigo) {
 
 std::string TFDMExporta::ArquivoBancoLocal() {
     SQLConnectionPRAXOBeforeConnect();
-    std::string banco = SQLConnectionPRAXO.ValorParametro("Database");
-    const auto i = banco.find_first_not_of(' ');
-    banco = i == std::string::npos ? std::string() : banco.substr(i, banco.find_last_not_of(' ') - i + 1);
+    std::string banco(AparaEspacos(SQLConnectionPRAXO.ValorParametro("Database")));
     if (!fb::BancoLocal(banco)) {
         // host:path or host/port:path; the path is this machine's only when
         // it names a file here.

@@ -2,6 +2,7 @@
 
 #include "Datas.h"
 #include "Script.h"
+#include "Texto.h"
 #include "ErroSistema.h"
 #include "Sistema.h"
 
@@ -197,15 +198,8 @@ std::int64_t TextoParaEscalado(const std::string& t, int casas) {
     return v;
 }
 
-bool TextoParaData(const std::string& t, Data& d) {
-    int dia, mes, ano;
-    if (std::sscanf(t.c_str(), "%d/%d/%d", &dia, &mes, &ano) == 3 ||
-        (std::sscanf(t.c_str(), "%d-%d-%d", &ano, &mes, &dia) == 3)) {
-        d = FazData(ano, static_cast<unsigned>(mes), static_cast<unsigned>(dia));
-        return d.ok();
-    }
-    return false;
-}
+// The program's dd/mm/aaaa, or the engine's own aaaa-mm-dd.
+bool TextoParaData(const std::string& t, Data& d) { return LeTextoData(t, d) || LeDataIso(t, d); }
 
 ISC_DATE ParaDataFirebird(Data d) {
     return static_cast<ISC_DATE>(std::chrono::sys_days(d).time_since_epoch().count() + DiasAte1970);
@@ -512,12 +506,6 @@ void Transacao::Desfaz() {
 
 namespace {
 
-std::string_view AparaSql(std::string_view s) {
-    const auto i = s.find_first_not_of(" \t\r\n");
-    if (i == std::string_view::npos) return {};
-    return s.substr(i, s.find_last_not_of(" \t\r\n") - i + 1);
-}
-
 bool CaractereDeNome(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
 }
@@ -539,7 +527,7 @@ std::vector<std::string> NomesDosParametros(const std::string& sql) {
             std::string_view lista(sql.data() + abre + 1, fecha - abre - 1);
             while (!lista.empty()) {
                 const auto virgula = lista.find(',');
-                colunasInsercao.emplace_back(AparaSql(lista.substr(0, virgula)));
+                colunasInsercao.emplace_back(AparaBrancos(lista.substr(0, virgula)));
                 lista = virgula == std::string_view::npos ? std::string_view() : lista.substr(virgula + 1);
             }
             inicioValores = valores;

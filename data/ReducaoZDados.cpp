@@ -3,6 +3,7 @@
 #include "Campos.h"
 #include "Datas.h"
 #include "Sintegra.h"
+#include "Texto.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,48 +27,6 @@ LimiteCampoReducaoZ LimiteInteiro(CampoReducaoZ campo, const char* nome, int lar
 
 LimiteCampoReducaoZ LimiteValor(CampoReducaoZ campo, const char* nome, int largura) {
     return {campo, nome, true, largura, std::min(Noves(largura), MaximoCentavosColuna)};
-}
-
-std::string_view Apara(std::string_view s) {
-    const auto i = s.find_first_not_of(" \t");
-    if (i == std::string_view::npos) return {};
-    return s.substr(i, s.find_last_not_of(" \t") - i + 1);
-}
-
-bool Digitos(std::string_view s) {
-    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// The integer part of a typed number: digits, or digits grouped by points in
-// threes ("1.234.567"). Returns its digits.
-bool ParteInteira(std::string_view s, std::string& digitos) {
-    digitos.clear();
-    if (s.find('.') == std::string_view::npos) {
-        if (!Digitos(s)) return false;
-        digitos = s;
-        return true;
-    }
-    std::size_t inicio = 0;
-    bool primeiro = true;
-    while (true) {
-        const auto ponto = s.find('.', inicio);
-        const auto grupo = s.substr(inicio, ponto == std::string_view::npos ? s.size() - inicio : ponto - inicio);
-        if (!Digitos(grupo) || (primeiro ? grupo.size() > 3 : grupo.size() != 3)) return false;
-        digitos += grupo;
-        primeiro = false;
-        if (ponto == std::string_view::npos) return true;
-        inicio = ponto + 1;
-    }
-}
-
-// Digits without leading zeros; "Grande" beyond `maximoDigitos`.
-LeituraNumero Numero(std::string digitos, int maximoDigitos, std::int64_t& valor) {
-    const auto i = digitos.find_first_not_of('0');
-    digitos = i == std::string::npos ? std::string() : digitos.substr(i);
-    if (static_cast<int>(digitos.size()) > maximoDigitos) return LeituraNumero::Grande;
-    valor = 0;
-    for (char c : digitos) valor = valor * 10 + (c - '0');
-    return LeituraNumero::Ok;
 }
 
 std::string TextoLimite(const LimiteCampoReducaoZ& l) {
@@ -99,7 +58,7 @@ std::vector<DefinicaoCampo> CamposReducao() {
             Decimal("VENDABRUTA", 2), Decimal("GRANDETOTAL", 2), Inteiro("CODEMPRESA")};
 }
 
-std::int64_t Centavos(const TCampo& campo) { return std::llround(campo.Real() * 100.0); }
+std::int64_t Centavos(const TCampo& campo) { return CentavosDeReal(campo.Real()); }
 
 const char* const TextoRepetida = "Já existe movimento desta máquina para esta data.";
 const char* const TextoInexistente =
@@ -142,61 +101,13 @@ const LimiteCampoReducaoZ& LimiteReducaoZ(CampoReducaoZ campo) {
     throw std::logic_error("campo sem limite");
 }
 
-LeituraNumero LeValorBrasileiro(std::string_view texto, std::int64_t& centavos) {
-    std::string_view t = Apara(texto);
-    centavos = 0;
-    if (t.empty()) return LeituraNumero::Ok;
-    const bool negativo = t.front() == '-';
-    if (negativo) t = Apara(t.substr(1));
-    const auto virgula = t.find(',');
-    std::string_view inteira = t.substr(0, virgula);
-    std::string_view decimais = virgula == std::string_view::npos ? std::string_view() : t.substr(virgula + 1);
-    if (inteira.empty() && decimais.empty()) return LeituraNumero::Invalido;
-    std::string digitos;
-    if (!inteira.empty() && !ParteInteira(inteira, digitos)) return LeituraNumero::Invalido;
-    if (virgula != std::string_view::npos && !Digitos(decimais)) return LeituraNumero::Invalido;
-    // "1,230" is 1,23; "0,005" has a third decimal the field cannot keep.
-    while (decimais.size() > 2 && decimais.back() == '0') decimais.remove_suffix(1);
-    if (decimais.size() > 2) return LeituraNumero::CasasDemais;
-    std::int64_t unidades = 0;
-    if (Numero(digitos, 16, unidades) != LeituraNumero::Ok) return LeituraNumero::Grande;
-    std::int64_t fracao = 0;
-    for (std::size_t i = 0; i < 2; ++i) fracao = fracao * 10 + (i < decimais.size() ? decimais[i] - '0' : 0);
-    centavos = unidades * 100 + fracao;
-    if (negativo) centavos = -centavos;
-    return LeituraNumero::Ok;
-}
-
-LeituraNumero LeInteiroBrasileiro(std::string_view texto, std::int64_t& valor) {
-    std::string_view t = Apara(texto);
-    valor = 0;
-    if (t.empty()) return LeituraNumero::Ok;
-    const bool negativo = t.front() == '-';
-    if (negativo) t = Apara(t.substr(1));
-    std::string digitos;
-    if (!ParteInteira(t, digitos)) return LeituraNumero::Invalido;
-    if (Numero(digitos, 18, valor) != LeituraNumero::Ok) return LeituraNumero::Grande;
-    if (negativo) valor = -valor;
-    return LeituraNumero::Ok;
-}
-
-std::string TextoCentavos(std::int64_t centavos) {
-    const bool negativo = centavos < 0;
-    const std::uint64_t absoluto =
-        negativo ? static_cast<std::uint64_t>(-(centavos + 1)) + 1 : static_cast<std::uint64_t>(centavos);
-    std::string inteiro = std::to_string(absoluto / 100);
-    for (int i = static_cast<int>(inteiro.size()) - 3; i > 0; i -= 3) inteiro.insert(static_cast<std::size_t>(i), ".");
-    const auto cents = absoluto % 100;
-    return (negativo ? "-" : "") + inteiro + "," + (cents < 10 ? "0" : "") + std::to_string(cents);
-}
-
 std::string CodigoAliquota(std::string_view texto) {
-    const std::string_view t = Apara(texto);
+    const std::string_view t = AparaBrancos(texto);
     const auto virgula = t.find(',');
     if (virgula != std::string_view::npos) {
         const auto inteira = t.substr(0, virgula);
         const auto decimais = t.substr(virgula + 1);
-        if (Digitos(inteira) && inteira.size() <= 2 && Digitos(decimais) && decimais.size() <= 2)
+        if (SoDigitos(inteira) && inteira.size() <= 2 && SoDigitos(decimais) && decimais.size() <= 2)
             return std::string(2 - inteira.size(), '0') + std::string(inteira) + std::string(decimais) +
                    std::string(2 - decimais.size(), '0');
     }
@@ -296,12 +207,12 @@ std::optional<RecusaReducaoZ> TReducaoZDados::IncluiAliquota(std::string_view co
     switch (LeValorBrasileiro(valor, centavos)) {
         case LeituraNumero::Ok: break;
         case LeituraNumero::Invalido:
-            return RecusaReducaoZ{"\"" + std::string(Apara(valor)) + "\" não é um valor válido para o " + limite.nome +
-                                      ". Informe-o como 1.234,56.",
+            return RecusaReducaoZ{"\"" + std::string(AparaBrancos(valor)) + "\" não é um valor válido para o " +
+                                      limite.nome + ". Informe-o como 1.234,56.",
                                   CampoReducaoZ::ValorAliquota};
         case LeituraNumero::CasasDemais:
             return RecusaReducaoZ{std::string("O ") + limite.nome + " aceita no máximo duas casas decimais: \"" +
-                                      std::string(Apara(valor)) + "\".",
+                                      std::string(AparaBrancos(valor)) + "\".",
                                   CampoReducaoZ::ValorAliquota};
         case LeituraNumero::Grande: centavos = limite.maximo + 1; break;
     }
@@ -326,7 +237,7 @@ void TReducaoZDados::RemoveAliquota(std::size_t indice) {
 std::int64_t TReducaoZDados::VendaLiquida() const {
     std::int64_t liquida = 0;
     for (const auto& a : aliquotas_) {
-        const auto codigo = Apara(a.aliquota);
+        const auto codigo = AparaBrancos(a.aliquota);
         liquida += codigo == "CANC" || codigo == "DESC" ? -a.centavos : a.centavos;
     }
     return liquida;
@@ -342,9 +253,11 @@ std::optional<RecusaReducaoZ> TReducaoZDados::Verifica(const TextosReducaoZ& t) 
     using C = CampoReducaoZ;
     std::string semBarras = t.data;
     std::erase(semBarras, '/');
-    if (Apara(semBarras).empty()) return RecusaReducaoZ{"Deve ser informado a Data do Movimento.", C::DataReducao};
-    if (Apara(t.serie).empty()) return RecusaReducaoZ{"Deve ser informado o Número de série do equipamento.", C::Serie};
-    if (Apara(t.numero).empty()) return RecusaReducaoZ{"Deve ser informado o Número do equipamento.", C::Numero};
+    if (AparaBrancos(semBarras).empty())
+        return RecusaReducaoZ{"Deve ser informado a Data do Movimento.", C::DataReducao};
+    if (AparaBrancos(t.serie).empty())
+        return RecusaReducaoZ{"Deve ser informado o Número de série do equipamento.", C::Serie};
+    if (AparaBrancos(t.numero).empty()) return RecusaReducaoZ{"Deve ser informado o Número do equipamento.", C::Numero};
 
     // Every number as typed, against its limit; none is negative.
     struct Numero {
@@ -363,7 +276,7 @@ std::optional<RecusaReducaoZ> TReducaoZDados::Verifica(const TextosReducaoZ& t) 
     };
     for (const auto& n : numeros) {
         const auto& limite = LimiteReducaoZ(n.campo);
-        const std::string texto(Apara(n.texto));
+        const std::string texto(AparaBrancos(n.texto));
         const auto leitura = limite.valor ? LeValorBrasileiro(texto, n.destino) : LeInteiroBrasileiro(texto, n.destino);
         if (leitura == LeituraNumero::Invalido)
             return RecusaReducaoZ{"\"" + texto + "\" não é um " + (limite.valor ? "valor" : "número") +
@@ -387,7 +300,7 @@ std::optional<RecusaReducaoZ> TReducaoZDados::Verifica(const TextosReducaoZ& t) 
         return RecusaReducaoZ{"O Número do PRIMEIRO cupom emitido é maior que o número do ÚLTIMO cupom.",
                               C::PrimeiroCupom};
 
-    const std::string data(Apara(t.data));
+    const std::string data(AparaBrancos(t.data));
     if (!LeTextoData(data, data_))
         return RecusaReducaoZ{"A Data do Movimento " + t.data + " não é uma data válida.", C::DataReducao};
     if (data_ < inicial_ || data_ > final_)
@@ -396,7 +309,7 @@ std::optional<RecusaReducaoZ> TReducaoZDados::Verifica(const TextosReducaoZ& t) 
                                   ", ou confirme o período desta data.",
                               C::DataReducao};
 
-    serie_ = Maiusculas(Apara(t.serie));
+    serie_ = Maiusculas(AparaBrancos(t.serie));
     if (!Cabe1252(serie_))
         return RecusaReducaoZ{"O Número de Série \"" + serie_ +
                                   "\" tem caracteres que o arquivo Sintegra não aceita. Informe-o como está "

@@ -12,6 +12,7 @@
 #include "ConexaoSQL.h"
 #include "ConjuntoDados.h"
 #include "Valor.h"
+#include "Valores.h"
 
 #include <cstdint>
 #include <functional>
@@ -50,15 +51,6 @@ struct LimiteCampoReducaoZ {
 const std::vector<LimiteCampoReducaoZ>& LimitesReducaoZ();
 const LimiteCampoReducaoZ& LimiteReducaoZ(CampoReducaoZ campo);
 
-// Reading what a person typed.
-enum class LeituraNumero { Ok, Invalido, CasasDemais, Grande };
-// "1.234,56", "1234,5", "0,01", "-5": cents. Empty reads as 0. A point is only
-// a thousands separator (groups of three digits); at most two decimals.
-LeituraNumero LeValorBrasileiro(std::string_view texto, std::int64_t& centavos);
-// "1234", "1.234", "-5": a whole number. Empty reads as 0.
-LeituraNumero LeInteiroBrasileiro(std::string_view texto, std::int64_t& valor);
-// Cents in the screen's form: "1.234,56", "-0,50".
-std::string TextoCentavos(std::int64_t centavos);
 // A rate code as the file carries it: blanks removed, a percentage typed with
 // its comma ("17,00", "7,5") written as four digits ("1700", "0750"), any
 // other text cut to its first four characters.

@@ -1,16 +1,12 @@
 #include "Script.h"
 
+#include "Texto.h"
+
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
 namespace {
-
-std::string Apara(const std::string& s) {
-    const auto i = s.find_first_not_of(" \t\r\n");
-    if (i == std::string::npos) return {};
-    return s.substr(i, s.find_last_not_of(" \t\r\n") - i + 1);
-}
 
 bool ComecaCom(const std::string& s, const char* prefixo) {
     std::size_t i = 0;
@@ -57,12 +53,12 @@ std::vector<std::string> DivideScript(const std::string& texto) {
             if (!ComecaComentario(texto, i)) atual.append(texto, i, fim - i);  // comments are left out
             i = fim;
         } else if (texto.compare(i, terminador.size(), terminador) == 0) {
-            const std::string comando = Apara(atual);
+            const std::string comando(AparaBrancos(atual));
             atual.clear();
             i += terminador.size();
             if (comando.empty()) continue;
             if (ComecaCom(comando, "SET TERM")) {
-                terminador = Apara(comando.substr(8));
+                terminador = AparaBrancos(std::string_view(comando).substr(8));
                 continue;
             }
             comandos.push_back(comando);
@@ -71,7 +67,7 @@ std::vector<std::string> DivideScript(const std::string& texto) {
             ++i;
         }
     }
-    if (!Apara(atual).empty()) comandos.push_back(Apara(atual));
+    if (!AparaBrancos(atual).empty()) comandos.emplace_back(AparaBrancos(atual));
     return comandos;
 }
 

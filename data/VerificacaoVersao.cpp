@@ -3,20 +3,11 @@
 #include "ArquivoIni.h"
 #include "DMNelvora.h"
 #include "Sistema.h"
+#include "Texto.h"
 
 #include <filesystem>
 #include <sstream>
 #include <stdexcept>
-
-namespace {
-
-std::string Apara(const std::string& s) {
-    const auto i = s.find_first_not_of(" \t\r\n");
-    if (i == std::string::npos) return {};
-    return s.substr(i, s.find_last_not_of(" \t\r\n") - i + 1);
-}
-
-}  // namespace
 
 bool TFDMExporta::VerificaNovaVersao(const std::string& coluna, const std::string& legenda,
                                      const std::string& versaoPrograma, TPlataforma& plataforma) {
@@ -24,7 +15,7 @@ bool TFDMExporta::VerificaNovaVersao(const std::string& coluna, const std::strin
     TConjuntoDados consulta("QVersao", "QVersao", {"SELECT " + coluna + " FROM VERSAOBD"}, {Texto(coluna, 255)});
     consulta.DefineConexao(&SQLConnectionPRAXO);
     consulta.Abre();
-    const std::string versaoBanco = Apara(consulta.Campo(coluna).Texto());
+    const std::string versaoBanco(AparaBrancos(consulta.Campo(coluna).Texto()));
     consulta.Fecha();
 
     // 2. The application folder on the server, from the same configuration file.
@@ -58,7 +49,7 @@ bool TFDMExporta::VerificaNovaVersao(const std::string& coluna, const std::strin
                         "SERVIDOR.\r"
                         "Não será possível atualizar/executar o sistema agora.\r"
                         "Contate o suporte técnico para resolver o problema.",
-                        IconeMensagem::Aviso);
+                        TPlataforma::Icone::Aviso);
     plataforma.TerminaAplicacao();
     return false;
 }

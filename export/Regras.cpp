@@ -6,12 +6,6 @@
 #include <charconv>
 #include <cmath>
 
-std::string Apara(const std::string& s) {
-    const auto i = s.find_first_not_of(' ');
-    if (i == std::string::npos) return {};
-    return s.substr(i, s.find_last_not_of(' ') - i + 1);
-}
-
 bool ModeloDois(const std::string& modeloDoc) { return Apara(modeloDoc) == "2" || modeloDoc == "02"; }
 
 std::string SerieDocumento(const std::string& serieDoc) {

@@ -1,6 +1,8 @@
 // Small rules the stages share.
 #pragma once
 
+#include "Texto.h"
+
 #include <stdexcept>
 #include <string>
 
@@ -10,7 +12,8 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-std::string Apara(const std::string& s);
+// A database text without the CHAR column's padding (spaces only).
+inline std::string Apara(std::string_view s) { return std::string(AparaEspacos(s)); }
 
 // Rules the document and item stages share.
 // A model-2 note (consumer sales note): summarised in records 61, not in 50 and 54.

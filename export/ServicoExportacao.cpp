@@ -9,7 +9,6 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
 #include <filesystem>
 #include <mutex>
 #include <thread>
@@ -35,17 +34,6 @@ private:
     TTravaArquivo trava_;
 };
 
-std::string DoisDigitos(unsigned n) {
-    char t[8];
-    std::snprintf(t, sizeof t, "%02u", n);
-    return t;
-}
-
-std::string DataNome(Data d) {
-    return DoisDigitos(static_cast<unsigned>(d.day())) + "-" + DoisDigitos(static_cast<unsigned>(d.month())) + "-" +
-           std::to_string(static_cast<int>(d.year()));
-}
-
 }  // namespace
 
 std::string NomeArquivoPeriodo(int empresa, Data inicio, Data fim) {
@@ -53,7 +41,7 @@ std::string NomeArquivoPeriodo(int empresa, Data inicio, Data fim) {
     if (inicio == PrimeiroDiaMes(inicio) && fim == UltimoDiaMes(inicio))
         return prefixo + NomeMes(static_cast<int>(static_cast<unsigned>(inicio.month()))) + "_" +
                std::to_string(static_cast<int>(inicio.year())) + ".TXT";
-    return prefixo + DataNome(inicio) + "_a_" + DataNome(fim) + ".TXT";
+    return prefixo + TextoData(inicio, '-') + "_a_" + TextoData(fim, '-') + ".TXT";
 }
 
 struct TServicoExportacao::Estado {

@@ -2,14 +2,9 @@
 
 #include "EntradasPraxoLib.h"
 #include "Sistema.h"
+#include "Texto.h"
 
 namespace {
-
-std::string Apara(const std::string& s) {
-    const auto i = s.find_first_not_of(' ');
-    if (i == std::string::npos) return {};
-    return s.substr(i, s.find_last_not_of(' ') - i + 1);
-}
 
 // The library, loaded for one call and unloaded however the call ends.
 class Biblioteca {
@@ -41,7 +36,7 @@ private:
 
 TPontePraxoLib::TPontePraxoLib(std::string pasta) : pasta_(pasta.empty() ? PastaDoExecutavel() : std::move(pasta)) {}
 
-std::string TPontePraxoLib::CaminhoBiblioteca() const { return Apara(pasta_ + "PraxoLib.dll"); }
+std::string TPontePraxoLib::CaminhoBiblioteca() const { return std::string(AparaEspacos(pasta_ + "PraxoLib.dll")); }
 
 bool TPontePraxoLib::ExisteAtualizacao(const std::string& versaoBanco, const std::string& versaoPrograma) const {
     Biblioteca b(CaminhoBiblioteca());

@@ -19,7 +19,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <cmath>
 #include <cxxabi.h>
 #include <memory>
 #include <typeinfo>
@@ -148,7 +147,7 @@ TFrmReducaoZ::TFrmReducaoZ(TConexaoSQL& conexao, QWidget* pai)
     {
         const auto direita = Qt::AlignRight | Qt::AlignVCenter;
         const auto valor = [](const TCampo& c) { return FormataValor(c.Real()); };
-        const auto dia = [](const TCampo& c) { return Q(TextoData(c.DataValor())); };
+        const auto dia = [](const TCampo& c) { return FormataData(c.DataValor()); };
         const auto inteiro = [](const TCampo& c) { return QString::number(c.Inteiro()); };
         modeloConsulta_ =
             new TModeloGrade({{"COD60M", QString::fromUtf8("Código"), inteiro, direita},
@@ -359,10 +358,13 @@ TFrmReducaoZ::~TFrmReducaoZ() {
 
 // ---------------------------------------------------------------- helpers
 
-QMessageBox::StandardButton TFrmReducaoZ::Mensagem(QMessageBox::Icon icone, const QString& titulo, const QString& texto,
-                                                   QMessageBox::StandardButtons botoes,
-                                                   QMessageBox::StandardButton padrao) {
-    return mensagens_->Mostra(this, icone, titulo, texto, botoes, padrao);
+void TFrmReducaoZ::Mensagem(IconeMensagem icone, const QString& titulo, const QString& texto) {
+    MostraMensagem(this, titulo.toStdString(), texto.toStdString(), icone);
+}
+
+bool TFrmReducaoZ::Confirma(const QString& pergunta) {
+    return MostraMensagem(this, "PRAXO - Sintegra", pergunta.toStdString(), IconeMensagem::Pergunta,
+                          BotoesMensagem::SimNao, RespostaMensagem::Nao) == RespostaMensagem::Sim;
 }
 
 void TFrmReducaoZ::Protegido(const std::function<void()>& manipulador) {
@@ -374,35 +376,20 @@ void TFrmReducaoZ::Protegido(const std::function<void()>& manipulador) {
         if (ConexaoPerdida(e)) {
             // The next action opens the connection again; the page keeps what is typed.
             Conexao.Desconecta();
-            Mensagem(QMessageBox::Critical, "PRAXO - Sintegra", QString::fromUtf8(MensagemConexaoPerdida));
+            Mensagem(IconeMensagem::Erro, "PRAXO - Sintegra", QString::fromUtf8(MensagemConexaoPerdida));
             return;
         }
-        Mensagem(QMessageBox::Critical, "PRAXO - Sintegra", QString::fromUtf8(e.what()));
+        Mensagem(IconeMensagem::Erro, "PRAXO - Sintegra", QString::fromUtf8(e.what()));
     }
 }
 
 void TFrmReducaoZ::MostraFalhaTransacao(const std::exception& erro) {
-    Mensagem(QMessageBox::Critical, "PRAXO - Sintegra",
+    Mensagem(IconeMensagem::Erro, "PRAXO - Sintegra",
              QString::fromUtf8("Atenção !!! Não foi possível realizar esta transação.\r\rErro : ") +
                  QString::fromUtf8(erro.what()) + "\rClasse do erro : " + Q(ClasseDoErro(erro)));
 }
 
 void TFrmReducaoZ::MostraPagina(QWidget* pagina) { PgCntrlPrincipal->setCurrentWidget(pagina); }
-
-QString TFrmReducaoZ::FormataValor(double valor) {
-    const long long centavos = std::llround(std::fabs(valor) * 100.0);
-    QString inteiro = QString::number(centavos / 100);
-    for (qsizetype i = inteiro.size() - 3; i > 0; i -= 3) inteiro.insert(i, QLatin1Char('.'));
-    const QString texto = inteiro + QLatin1Char(',') + QString::number(centavos % 100).rightJustified(2, '0');
-    return centavos != 0 && valor < 0 ? "-" + texto : texto;
-}
-
-bool TFrmReducaoZ::LeValor(const QString& texto, double& valor) {
-    std::int64_t centavos = 0;
-    const bool ok = LeValorBrasileiro(S(texto), centavos) == LeituraNumero::Ok;
-    valor = ok ? static_cast<double>(centavos) / 100.0 : 0;
-    return ok;
-}
 
 bool TFrmReducaoZ::DataVazia(const QString& texto) {
     QString t = texto;
@@ -411,7 +398,9 @@ bool TFrmReducaoZ::DataVazia(const QString& texto) {
 }
 
 bool TFrmReducaoZ::LeData(Data& dia) const {
-    return !DataVazia(DbdtEdtData->text()) && LeTextoData(S(DbdtEdtData->text().trimmed()), dia);
+    const auto lida = ::LeData(DbdtEdtData->text());
+    if (lida) dia = *lida;
+    return lida.has_value();
 }
 
 std::optional<std::int64_t> TFrmReducaoZ::EmpresaEscolhida() const {
@@ -458,7 +447,7 @@ QWidget* TFrmReducaoZ::Controle(CampoReducaoZ campo) const {
 }
 
 void TFrmReducaoZ::MostraRecusa(const std::string& titulo, const std::string& mensagem, CampoReducaoZ campo) {
-    Mensagem(QMessageBox::Information, Q(titulo), Q(mensagem));
+    Mensagem(IconeMensagem::Informacao, Q(titulo), Q(mensagem));
     if (auto* c = Controle(campo); c && c->isEnabled() && c->isVisibleTo(this)) c->setFocus();
 }
 
@@ -474,9 +463,7 @@ QString TFrmReducaoZ::Retrato() const {
 
 bool TFrmReducaoZ::AbandonaEdicao() {
     if (!Reducao.Aberta() || Retrato() == retrato_) return true;
-    if (Mensagem(QMessageBox::Question, "PRAXO - Sintegra",
-                 QString::fromUtf8("As alterações desta redução Z não foram gravadas.\r\rDeseja descartá-las?"),
-                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+    if (!Confirma(QString::fromUtf8("As alterações desta redução Z não foram gravadas.\r\rDeseja descartá-las?")))
         return false;
     FechaEdicao();
     return true;
@@ -565,13 +552,13 @@ void TFrmReducaoZ::FormShow() {
 void TFrmReducaoZ::BitBtn5Click() {
     const int ano = EdtAno->value();
     if (ano > AnoAtual) {
-        Mensagem(QMessageBox::Information, "PRAXO", QString::fromUtf8("Ano de processamento maior que o atual."));
+        Mensagem(IconeMensagem::Informacao, "PRAXO", QString::fromUtf8("Ano de processamento maior que o atual."));
         EdtAno->setFocus();
         return;
     }
     const auto empresa = EmpresaEscolhida();
     if (!empresa) {
-        Mensagem(QMessageBox::Information, "PRAXO",
+        Mensagem(IconeMensagem::Informacao, "PRAXO",
                  QString::fromUtf8("Escolha a empresa antes de confirmar o período."));
         RxDBLkCbEMPRESA->setFocus();
         return;
@@ -638,7 +625,7 @@ void TFrmReducaoZ::BitBtn6Click() {
         // No reduction in the list: a new one, as Novo gives, without the serial.
         Reducao.Novo(EmpresaEscolhida());
     } else if (!Reducao.Carrega(consulta.Campo("COD60M").Inteiro())) {
-        Mensagem(QMessageBox::Information, "PRAXO - Sintegra",
+        Mensagem(IconeMensagem::Informacao, "PRAXO - Sintegra",
                  QString::fromUtf8("Esta redução Z não existe mais: outro usuário a excluiu. A lista foi atualizada."));
         BtBtnConfirmaMaquinaClick();
         return;
@@ -656,8 +643,7 @@ void TFrmReducaoZ::BitBtn1Click() {
         return;
     }
     if (const auto pergunta = Reducao.PerguntaVendaBruta()) {
-        if (Mensagem(QMessageBox::Question, "PRAXO - Sintegra", Q(*pergunta), QMessageBox::Yes | QMessageBox::No,
-                     QMessageBox::No) != QMessageBox::Yes) {
+        if (!Confirma(Q(*pergunta))) {
             RxDbClcEdtVendaBruta->setFocus();
             return;
         }
@@ -683,13 +669,11 @@ void TFrmReducaoZ::BitBtn2Click() { FechaEdicao(); }
 void TFrmReducaoZ::BitBtn8Click() {
     auto& consulta = Dados.CDSConsulta;
     if (!consulta.Ativo() || consulta.Vazio()) {
-        Mensagem(QMessageBox::Information, "PRAXO - Sintegra", QString::fromUtf8("Não há redução Z a excluir."));
+        Mensagem(IconeMensagem::Informacao, "PRAXO - Sintegra", QString::fromUtf8("Não há redução Z a excluir."));
         return;
     }
     const std::int64_t codigo = consulta.Campo("COD60M").Inteiro();
-    if (Mensagem(QMessageBox::Question, "PRAXO - Sintegra", QString::fromUtf8("Confirma exclusão do Registro Mestre ?"),
-                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
-        return;
+    if (!Confirma(QString::fromUtf8("Confirma exclusão do Registro Mestre ?"))) return;
     try {
         Reducao.Exclui(codigo);
     } catch (const ErroReducaoZ& e) {
@@ -717,7 +701,7 @@ void TFrmReducaoZ::BtBtnIncluirAliquotaClick() {
 void TFrmReducaoZ::SpeedButton1Click() {
     const int linhas = static_cast<int>(Reducao.Aliquotas().size());
     if (linhas == 0) {
-        Mensagem(QMessageBox::Information, "PRAXO - Sintegra", QString::fromUtf8("Não há alíquota a excluir."));
+        Mensagem(IconeMensagem::Informacao, "PRAXO - Sintegra", QString::fromUtf8("Não há alíquota a excluir."));
         DbCbAliquota->setFocus();
         return;
     }
@@ -728,7 +712,7 @@ void TFrmReducaoZ::SpeedButton1Click() {
 }
 
 void TFrmReducaoZ::SpeedButton2Click() {
-    Mensagem(QMessageBox::Information, "PRAXO Sintegra",
+    Mensagem(IconeMensagem::Informacao, "PRAXO Sintegra",
              QString::fromUtf8("O campo alíquota deve ser informado da seguinte forma :\r\r"
                                "Para uma alíquota de 17,00% informar 1700 (sem vírgulas ou pontos)\r"
                                "Para uma alíquota de 7,50% informar 0750 (sem vírgulas ou pontos)\r"

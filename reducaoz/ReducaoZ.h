@@ -8,7 +8,8 @@
 #pragma once
 
 #include "DMNelvora.h"
-#include "MensagensReducaoZ.h"
+#include "Dialogos.h"
+#include "FormatoBrasileiro.h"
 #include "ModeloGrade.h"
 #include "ReducaoZDados.h"
 
@@ -48,9 +49,6 @@ public:
     // The main window hands over its connection and shows the window modally.
     explicit TFrmReducaoZ(TConexaoSQL& Conexao, QWidget* pai = nullptr);
     ~TFrmReducaoZ() override;
-
-    // Where message boxes go (the screen unless a test answers them).
-    void DefineMensagens(TMensagens* mensagens) { mensagens_ = mensagens; }
 
     TConexaoSQL& Conexao;
     unsigned short AnoAtual = 0;
@@ -116,11 +114,6 @@ public:
     void DbdtEdtDataExit();
     void SBAtualizaCuponsClick();
 
-    // Amounts as the window shows them: "#,##0.00" with Brazilian separators.
-    static QString FormataValor(double valor);
-    // Reads "1.234,56" or "1234,56"; false when it is no amount in that form.
-    static bool LeValor(const QString& texto, double& valor);
-
     // Ends the window at once, without asking about a pending edit (the
     // program was told to end).
     void Termina();
@@ -133,9 +126,10 @@ protected:
     bool eventFilter(QObject* objeto, QEvent* evento) override;
 
 private:
-    QMessageBox::StandardButton Mensagem(QMessageBox::Icon icone, const QString& titulo, const QString& texto,
-                                         QMessageBox::StandardButtons botoes = QMessageBox::Ok,
-                                         QMessageBox::StandardButton padrao = QMessageBox::NoButton);
+    // A message box through the windows' dialogs.
+    void Mensagem(IconeMensagem icone, const QString& titulo, const QString& texto);
+    // A question whose default answer is Não; true when the user says Sim.
+    bool Confirma(const QString& pergunta);
     // Runs a handler; an error it raises is shown as the program's general
     // error handler shows it, and the window goes on.
     void Protegido(const std::function<void()>& manipulador);
@@ -156,7 +150,6 @@ private:
     bool LeData(Data& dia) const;
     static bool DataVazia(const QString& texto);
 
-    TMensagens* mensagens_ = &MensagensNaTela();
     TModeloGrade* modeloConsulta_;
     TModeloAliquotas* modeloAliquotas_;
     bool mostrada_ = false;

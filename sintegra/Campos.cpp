@@ -1,6 +1,7 @@
 #include "Campos.h"
 
 #include "Sintegra.h"
+#include "Valores.h"
 
 #include <algorithm>
 #include <charconv>
@@ -110,16 +111,6 @@ int DigitosValor(double valor, int decimais, char* saida) {
     return total + n;
 }
 
-void Apara(std::string& texto) {
-    const auto primeiro = texto.find_first_not_of(' ');
-    if (primeiro == std::string::npos) {
-        texto.clear();
-        return;
-    }
-    const auto ultimo = texto.find_last_not_of(' ');
-    texto = texto.substr(primeiro, ultimo - primeiro + 1);
-}
-
 void TiraPontuacao(std::string& texto) {
     std::erase_if(texto, [](char c) { return c == '.' || c == ',' || c == '-' || c == '_' || c == '|' || c == '/'; });
 }
@@ -133,16 +124,6 @@ void UltimosCaracteres(std::string& texto, std::size_t quantos) {
 }
 
 namespace {
-
-// Groups the digits of an integer part by thousands with dots.
-std::string AgrupaMilhares(std::string_view digitos) {
-    std::string s;
-    for (std::size_t i = 0; i < digitos.size(); ++i) {
-        if (i > 0 && (digitos.size() - i) % 3 == 0) s.push_back('.');
-        s.push_back(digitos[i]);
-    }
-    return s;
-}
 
 // The largest amount a field holds: 99.999.999.999,99 for 13 with 2 decimals.
 std::string MaiorValor(int largura, int decimais) {

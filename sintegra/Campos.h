@@ -3,6 +3,7 @@
 // fixed buffer of 126 bytes; text arrives as UTF-8 and is stored as Windows-1252.
 #pragma once
 
+#include "Texto.h"
 #include "Windows1252.h"
 
 #include <chrono>
@@ -24,8 +25,8 @@ inline constexpr int TamanhoLinha = 126;
 inline constexpr int TamanhoDigitosValor = 400;
 int DigitosValor(double valor, int decimais, char* saida);
 
-// Text pipeline steps applied in place to a Windows-1252 field.
-void Apara(std::string& texto);          // rule 4: leading and trailing blanks
+// Text pipeline steps applied in place to a Windows-1252 field; rule 4
+// (leading and trailing blanks) is AparaEspacosEm.
 void TiraPontuacao(std::string& texto);  // rule 3
 void SoDigitos(std::string& texto);      // keeps 0-9 only
 void UltimosCaracteres(std::string& texto, std::size_t quantos);

@@ -186,7 +186,7 @@ namespace {
 const std::string& Prepara(std::string& campo, std::string_view utf8, unsigned regras) {
     campo.clear();
     AcrescentaWindows1252(utf8, campo);
-    if (regras & Aparado) Apara(campo);
+    if (regras & Aparado) AparaEspacosEm(campo);
     if (regras & SemPontuacao) TiraPontuacao(campo);
     if (regras & Digitos) SoDigitos(campo);
     if (regras & Identidade) {

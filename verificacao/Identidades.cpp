@@ -1,5 +1,7 @@
 #include "Identidades.h"
 
+#include "Texto.h"
+
 #include <algorithm>
 #include <array>
 #include <string>
@@ -9,10 +11,6 @@ namespace verificacao {
 namespace {
 
 int Digito(char c) { return c - '0'; }
-
-bool SoDigitos(std::string_view s) {
-    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
 
 bool TodosIguais(std::string_view s) {
     return std::all_of(s.begin(), s.end(), [&](char c) { return c == s.front(); });

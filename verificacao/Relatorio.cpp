@@ -3,7 +3,6 @@
 #include "Verificacao.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <vector>
 
 namespace verificacao {
@@ -74,8 +73,8 @@ private:
 void Totais(std::string& r, const std::string& chave, const auto& mapa) {
     Tabela t({chave, "Registros", "Valor total", "Base ICMS", "ICMS", "Isentas", "Outras"});
     for (const auto& [c, v] : mapa)
-        t.Linha({c, std::to_string(v.Registros), FormataCentavos(v.Valor), FormataCentavos(v.Base),
-                 FormataCentavos(v.ICMS), FormataCentavos(v.Isenta), FormataCentavos(v.Outras)});
+        t.Linha({c, std::to_string(v.Registros), TextoCentavos(v.Valor), TextoCentavos(v.Base), TextoCentavos(v.ICMS),
+                 TextoCentavos(v.Isenta), TextoCentavos(v.Outras)});
     t.Escreve(r);
 }
 
@@ -92,26 +91,6 @@ bool OrdemNumerica::operator()(const std::string& a, const std::string& b) const
     if ((ia == 0) != (ib == 0)) return ib == 0;
     if (ia != ib) return ia < ib;
     return a < b;
-}
-
-std::string FormataCentavos(Soma centavos) {
-    const bool negativo = centavos < 0;
-    __extension__ typedef unsigned __int128 SemSinal;
-    SemSinal v = negativo ? static_cast<SemSinal>(-(centavos + 1)) + 1 : static_cast<SemSinal>(centavos);
-    char dec[4];
-    std::snprintf(dec, sizeof dec, "%02u", static_cast<unsigned>(v % 100));
-    v /= 100;
-    std::string inteiro;
-    do {
-        inteiro.insert(inteiro.begin(), static_cast<char>('0' + static_cast<int>(v % 10)));
-        v /= 10;
-    } while (v > 0);
-    std::string agrupado;
-    for (std::size_t i = 0; i < inteiro.size(); ++i) {
-        if (i > 0 && (inteiro.size() - i) % 3 == 0) agrupado += '.';
-        agrupado += inteiro[i];
-    }
-    return (negativo ? "-" : "") + agrupado + "," + dec;
 }
 
 std::string TextoAchado(const Achado& a) {
@@ -167,13 +146,13 @@ std::string TextoResumo(const Resumo& s) {
         r += "\nCupons fiscais: venda bruta por impressora\n";
         Tabela t({"Impressora", "Reduções Z", "Venda bruta", "Totalizador geral"});
         for (const auto& [serie, v] : s.VendaPorImpressora)
-            t.Linha({serie, std::to_string(v.Reducoes), FormataCentavos(v.VendaBruta), FormataCentavos(v.GrandeTotal)});
+            t.Linha({serie, std::to_string(v.Reducoes), TextoCentavos(v.VendaBruta), TextoCentavos(v.GrandeTotal)});
         t.Escreve(r);
     }
     if (!s.ECFPorAliquota.empty()) {
         r += "\nCupons fiscais: totais por alíquota (registros 60A)\n";
         Tabela t({"Código", "Valor"});
-        for (const auto& [codigo, v] : s.ECFPorAliquota) t.Linha({codigo, FormataCentavos(v)});
+        for (const auto& [codigo, v] : s.ECFPorAliquota) t.Linha({codigo, TextoCentavos(v)});
         t.Escreve(r);
     }
     return r;
@@ -188,8 +167,8 @@ std::string ResumoCSV(const Resumo& s) {
     auto totais = [&](const char* quadro, const auto& m) {
         for (const auto& [c, t] : m)
             r += std::string(quadro) + ";" + CampoCSV(c) + ";" + std::to_string(t.Registros) + ";" +
-                 FormataCentavos(t.Valor) + ";" + FormataCentavos(t.Base) + ";" + FormataCentavos(t.ICMS) + ";" +
-                 FormataCentavos(t.Isenta) + ";" + FormataCentavos(t.Outras) + "\n";
+                 TextoCentavos(t.Valor) + ";" + TextoCentavos(t.Base) + ";" + TextoCentavos(t.ICMS) + ";" +
+                 TextoCentavos(t.Isenta) + ";" + TextoCentavos(t.Outras) + "\n";
     };
     totais("Registros 50 por CFOP", s.Registros50PorCFOP);
     totais("Registros 50 por alíquota", s.Registros50PorAliquota);
@@ -197,9 +176,9 @@ std::string ResumoCSV(const Resumo& s) {
         r += "Registros 50 cancelados;;" + std::to_string(s.Registros50Cancelados) + ";;;;;\n";
     for (const auto& [serie, t] : s.VendaPorImpressora)
         r += "Venda bruta por impressora;" + CampoCSV(serie) + ";" + std::to_string(t.Reducoes) + ";" +
-             FormataCentavos(t.VendaBruta) + ";;;;\n";
+             TextoCentavos(t.VendaBruta) + ";;;;\n";
     for (const auto& [codigo, v] : s.ECFPorAliquota)
-        r += "ECF por alíquota;" + CampoCSV(codigo) + ";;" + FormataCentavos(v) + ";;;;\n";
+        r += "ECF por alíquota;" + CampoCSV(codigo) + ";;" + TextoCentavos(v) + ";;;;\n";
     return r;
 }
 

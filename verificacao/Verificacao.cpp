@@ -1,8 +1,10 @@
 #include "Verificacao.h"
 
 #include "Codigos.h"
+#include "Datas.h"
 #include "Identidades.h"
 #include "Sistema.h"
+#include "Texto.h"
 
 #include <algorithm>
 #include <array>
@@ -122,18 +124,6 @@ const std::array<std::uint8_t, 256> ClasseByte = [] {
     return t;
 }();
 
-bool Digitos(std::string_view s) {
-    for (char c : s)
-        if (c < '0' || c > '9') return false;
-    return !s.empty();
-}
-
-bool Brancos(std::string_view s) {
-    for (char c : s)
-        if (c != ' ') return false;
-    return true;
-}
-
 bool Zeros(std::string_view s) {
     for (char c : s)
         if (c != '0') return false;
@@ -152,31 +142,16 @@ void Acumula(std::int64_t& soma, std::int64_t parcela) {
         soma = parcela < 0 ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
 }
 
-std::string_view Aparado(std::string_view s) {
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-    return s;
-}
-
-bool Bissexto(int a) { return (a % 4 == 0 && a % 100 != 0) || a % 400 == 0; }
-int DiasDoMes(int a, int m) {
-    static constexpr int d[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return m == 2 && Bissexto(a) ? 29 : d[m - 1];
-}
-
 // AAAAMMDD → the number AAAAMMDD when it is a real date, 0 otherwise.
 int DataReal(std::string_view s) {
-    if (s.size() != 8 || !Digitos(s)) return 0;
-    const int a = static_cast<int>(Inteiro(s.substr(0, 4))), m = static_cast<int>(Inteiro(s.substr(4, 2))),
-              d = static_cast<int>(Inteiro(s.substr(6, 2)));
-    if (a < 1900 || m < 1 || m > 12 || d < 1 || d > DiasDoMes(a, m)) return 0;
-    return a * 10000 + m * 100 + d;
+    Data d;
+    if (!LeDataCompacta(s, d) || static_cast<int>(d.year()) < 1900) return 0;
+    return static_cast<int>(d.year()) * 10000 + static_cast<int>(static_cast<unsigned>(d.month())) * 100 +
+           static_cast<int>(static_cast<unsigned>(d.day()));
 }
 
 std::string DataTexto(int d) {
-    char t[16];
-    std::snprintf(t, sizeof t, "%02d/%02d/%04d", d % 100, d / 100 % 100, d / 10000);
-    return t;
+    return TextoData(FazData(d / 10000, static_cast<unsigned>(d / 100 % 100), static_cast<unsigned>(d % 100)));
 }
 
 std::uint64_t Hash(std::string_view s, std::uint64_t h = 1469598103934665603ull) {
@@ -211,12 +186,12 @@ struct IgualCodigo {
     bool operator()(std::string_view a, std::string_view b) const { return a == b; }
 };
 
-std::string Citado(std::string_view s) { return "\"" + ParaUTF8(Aparado(s)) + "\""; }
+std::string Citado(std::string_view s) { return "\"" + ParaUTF8(AparaEspacos(s)) + "\""; }
 
 // The ECF's code of a tax situation or rate: four digits, or F, I, N, CANC,
 // DESC, ISS left-aligned in four characters.
 bool CodigoAliquotaECF(std::string_view s) {
-    if (Digitos(s)) return true;
+    if (SoDigitos(s)) return true;
     return s == "F   " || s == "I   " || s == "N   " || s == "CANC" || s == "DESC" || s == "ISS ";
 }
 
@@ -361,7 +336,7 @@ struct TVerificadorSintegra::Estado {
     // ------------------------------------------------------------ field rules
 
     bool Numerico(const char* campo, int inicio, int fim) {
-        if (Digitos(C(inicio, fim))) return true;
+        if (SoDigitos(C(inicio, fim))) return true;
         Erro(campo, inicio, fim,
              std::string("O campo ") + campo + " deve ter só algarismos e tem " + Citado(C(inicio, fim)) + ". " +
                  Corrija() + ".");
@@ -369,7 +344,7 @@ struct TVerificadorSintegra::Estado {
     }
 
     void EmBranco(const char* campo, int inicio, int fim) {
-        if (!Brancos(C(inicio, fim)))
+        if (!SoEspacos(C(inicio, fim)))
             Aviso(campo, inicio, fim,
                   std::string("As posições ") + std::to_string(inicio) + " a " + std::to_string(fim) +
                       " devem estar em branco e têm " + Citado(C(inicio, fim)) + ". " + GereDeNovo);
@@ -395,7 +370,7 @@ struct TVerificadorSintegra::Estado {
     // A month and year (MM and AAAA) in the period; returns the first and last day.
     std::pair<int, int> MesNoPeriodo(const char* campo, int inicio, int fim, std::string_view mes,
                                      std::string_view ano) {
-        if (!Digitos(mes) || !Digitos(ano)) {
+        if (!SoDigitos(mes) || !SoDigitos(ano)) {
             Erro(campo, inicio, fim,
                  std::string("O campo ") + campo + " deve ter só algarismos e tem " + Citado(C(inicio, fim)) + ". " +
                      Corrija() + ".");
@@ -435,7 +410,7 @@ struct TVerificadorSintegra::Estado {
                      std::string("O ") + campo + " não foi informado (só zeros). " + Corrija() + ".");
             return;
         }
-        if (Digitos(v)) {
+        if (SoDigitos(v)) {
             if (CNPJValido(v) || (v.substr(0, 3) == "000" && CPFValido(v.substr(3)))) {
                 ultimoCNPJValido = v;
                 return;
@@ -474,7 +449,7 @@ struct TVerificadorSintegra::Estado {
 
     void InscricaoEstadual(const char* campo, int inicio, int fim, std::string_view uf) {
         const std::string_view v = C(inicio, fim);
-        if (Brancos(v)) {
+        if (SoEspacos(v)) {
             Erro(campo, inicio, fim,
                  std::string("A Inscrição Estadual está em branco. ") + Corrija() +
                      ": informe a inscrição, ou ISENTO para quem não tem.");
@@ -507,7 +482,7 @@ struct TVerificadorSintegra::Estado {
 
     void CFOPExistente(const char* campo, int inicio, int fim) {
         const std::string_view v = C(inicio, fim);
-        if (Digitos(v) && !CFOPExiste(v))
+        if (SoDigitos(v) && !CFOPExiste(v))
             Erro(campo, inicio, fim, "O CFOP " + Citado(v) + " não existe na tabela de CFOP. " + Corrija() + ".");
     }
 
@@ -564,7 +539,7 @@ struct TVerificadorSintegra::Estado {
     }
 
     void Preenchido(const char* campo, int inicio, int fim) {
-        if (Brancos(C(inicio, fim)))
+        if (SoEspacos(C(inicio, fim)))
             Erro(campo, inicio, fim, std::string("O campo ") + campo + " está em branco. " + Corrija() + ".");
     }
 
@@ -578,7 +553,7 @@ struct TVerificadorSintegra::Estado {
 
     void UsaProduto(const char* campo, int inicio, int fim, int primeiro, int ultimo) {
         const std::string_view codigo = C(inicio, fim);
-        if (Brancos(codigo)) {
+        if (SoEspacos(codigo)) {
             Erro(campo, inicio, fim, "O código do produto está em branco. " + Corrija() + ".");
             return;
         }
@@ -638,7 +613,7 @@ struct TVerificadorSintegra::Estado {
         ie10 = C(17, 30);
         uf10 = C(96, 97);
         resumo.CNPJ = cnpj10;
-        resumo.RazaoSocial = ParaUTF8(Aparado(C(31, 65)));
+        resumo.RazaoSocial = ParaUTF8(AparaEspacos(C(31, 65)));
         resumo.UF = uf10;
         resumo.DataInicial = C(108, 115);
         resumo.DataFinal = C(116, 123);
@@ -648,7 +623,7 @@ struct TVerificadorSintegra::Estado {
     void Registro11() {
         Numerico("Número", 37, 41);
         const std::string_view cep = C(79, 86);
-        if (!Digitos(cep) || Zeros(cep))
+        if (!SoDigitos(cep) || Zeros(cep))
             Erro("CEP", 79, 86,
                  "O CEP " + Citado(cep) + " deve ter 8 algarismos, sem hífen. Corrija o CEP no cadastro da empresa.");
         else if (UFValida(uf10) && !CEPDaUF(cep, uf10))
@@ -792,15 +767,15 @@ struct TVerificadorSintegra::Estado {
                    "tributária ou alíquota). Informe os totalizadores parciais da redução Z."});
         else if (std::llabs(soma60A - vendaBruta) > 1)
             Emite({linha60M, "60M", "Venda bruta diária", 58, 73, Nivel::Aviso,
-                   "A venda bruta da redução Z (" + FormataCentavos(vendaBruta) +
-                       ") difere da soma dos seus totalizadores 60A (" + FormataCentavos(soma60A) +
+                   "A venda bruta da redução Z (" + TextoCentavos(vendaBruta) +
+                       ") difere da soma dos seus totalizadores 60A (" + TextoCentavos(soma60A) +
                        "). Confira os totais por alíquota da redução Z."});
     }
 
     void Registro60M() {
         const int d = Data("Data de emissão", 4, 11);
         DataNoPeriodo("Data de emissão", 4, 11, d);
-        if (Brancos(C(12, 31)))
+        if (SoEspacos(C(12, 31)))
             Erro("Número de série de fabricação", 12, 31,
                  "O número de série da impressora está em branco. " + Corrija() + ".");
         Numerico("Número de ordem sequencial do equipamento", 32, 34);
@@ -818,7 +793,7 @@ struct TVerificadorSintegra::Estado {
         if (coo && Inteiro(C(43, 48)) < Inteiro(C(37, 42)))
             Aviso("Contador de ordem de operação no fim do dia", 43, 48,
                   "O contador de ordem de operação do fim do dia é menor que o do início. " + Corrija() + ".");
-        if (d != 0 && !Brancos(C(12, 31))) {
+        if (d != 0 && !SoEspacos(C(12, 31))) {
             const auto [dia, novo] = diasECF.try_emplace(Hash(C(12, 31), static_cast<std::uint64_t>(d)), linha);
             if (!novo)
                 Erro("Número de série de fabricação", 12, 31,
@@ -833,7 +808,7 @@ struct TVerificadorSintegra::Estado {
         vendaBruta = vb ? Inteiro(C(58, 73)) : 0;
         soma60A = 0;
         tem60A = false;
-        auto& imp = resumo.VendaPorImpressora[ParaUTF8(Aparado(C(12, 31)))];
+        auto& imp = resumo.VendaPorImpressora[ParaUTF8(AparaEspacos(C(12, 31)))];
         ++imp.Reducoes;
         imp.VendaBruta += vendaBruta;
         if (gt) imp.GrandeTotal = Inteiro(C(74, 89));
@@ -854,7 +829,7 @@ struct TVerificadorSintegra::Estado {
             const std::int64_t v = Inteiro(C(36, 47));
             Acumula(soma60A, v);
             tem60A = true;
-            resumo.ECFPorAliquota[std::string(Aparado(codigo))] += v;
+            resumo.ECFPorAliquota[std::string(AparaEspacos(codigo))] += v;
         }
         EmBranco("Brancos", 48, 126);
     }
@@ -966,7 +941,7 @@ struct TVerificadorSintegra::Estado {
                      "Com código de posse 1 (mercadoria do informante em seu poder) o CNPJ do possuidor deve ser só "
                      "zeros e é " +
                          Citado(C(52, 65)) + ". " + Corrija() + ".");
-            if (!Brancos(C(66, 79)))
+            if (!SoEspacos(C(66, 79)))
                 Erro("Inscrição Estadual do possuidor ou proprietário", 66, 79,
                      "Com código de posse 1 (mercadoria do informante em seu poder) a Inscrição Estadual do "
                      "possuidor deve estar em branco e é " +
@@ -984,18 +959,18 @@ struct TVerificadorSintegra::Estado {
         if (inicio && fim && inicio > fim)
             Erro("Data inicial", 3, 18, "A data inicial do registro 75 é posterior à data final. " + GereDeNovo);
         const std::string_view codigo = C(19, 32);
-        const std::string_view ncm = Aparado(C(33, 40));
-        if (!ncm.empty() && !Digitos(ncm))
+        const std::string_view ncm = AparaEspacos(C(33, 40));
+        if (!ncm.empty() && !SoDigitos(ncm))
             Erro("Código NCM", 33, 40,
                  "O código NCM " + Citado(ncm) + " deve ter só algarismos. Corrija o NCM no cadastro do produto.");
-        if (Brancos(C(41, 93)))
+        if (SoEspacos(C(41, 93)))
             Aviso("Descrição", 41, 93,
                   "O produto " + Citado(codigo) + " está sem descrição. Confira o cadastro do produto.");
         Numerico("Alíquota do IPI", 100, 104);
         Numerico("Alíquota do ICMS", 105, 108);
         Numerico("Redução da base de cálculo do ICMS", 109, 113);
         Numerico("Base de cálculo do ICMS de substituição tributária", 114, 126);
-        if (Brancos(codigo)) {
+        if (SoEspacos(codigo)) {
             Erro("Código do produto ou serviço", 19, 32, "O código do produto está em branco. " + Corrija() + ".");
             return;
         }
@@ -1316,7 +1291,7 @@ struct TVerificadorSintegra::Estado {
             Erro("CNPJ", 6, 19, "O CNPJ difere do CNPJ da empresa no registro 10. " + GereDeNovo);
         // Right-aligned with zeros here, left-aligned with blanks in record 10.
         auto semZeros = [](std::string_view s) {
-            s = Aparado(s);
+            s = AparaEspacos(s);
             while (!s.empty() && s.front() == '0') s.remove_prefix(1);
             return s;
         };
@@ -1342,9 +1317,9 @@ struct TVerificadorSintegra::Estado {
         int p = 31;
         for (; p + 9 <= 125; p += 10) {
             const std::string_view par = C(p, p + 9);
-            if (Brancos(par)) break;
+            if (SoEspacos(par)) break;
             ++pares;
-            if (!Digitos(par)) {
+            if (!SoDigitos(par)) {
                 Erro("Tipo a ser totalizado/Total de registros", p, p + 9,
                      "O par de tipo e total " + Citado(par) + " deve ter só algarismos. " + GereDeNovo);
                 continue;
@@ -1603,11 +1578,10 @@ struct TVerificadorSintegra::Estado {
         for (const auto& [chave, d] : documentos)
             if (d.temItens && std::llabs(d.itens - d.valor50) > 1)
                 Final(d.linha50, T50, "Valor total", 57, 69, Nivel::Aviso,
-                      "O valor total da nota (" + FormataCentavos(d.valor50) +
+                      "O valor total da nota (" + TextoCentavos(d.valor50) +
                           ", somados os registros 50 da nota com "
                           "este CFOP) difere da soma dos seus itens 54 (" +
-                          FormataCentavos(d.itens) +
-                          "). Confira os valores, descontos e despesas da nota e dos itens.");
+                          TextoCentavos(d.itens) + "). Confira os valores, descontos e despesas da nota e dos itens.");
 
         // Totals of record 90.
         if (porTipo[T90] > 0) {

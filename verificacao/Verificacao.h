@@ -14,6 +14,8 @@
 // from in general terms ("no cadastro do fornecedor", "na nota fiscal").
 #pragma once
 
+#include "Valores.h"
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -42,7 +44,7 @@ struct Achado {
 // Amounts are kept in cents, as the file writes them. A sum of amounts is
 // 128 bits wide: a field holds up to 16 digits, and no file can have lines
 // enough to overflow it.
-__extension__ typedef __int128 Soma;
+using Soma = CentavosLongos;
 
 struct Totais50 {
     std::uint64_t Registros = 0;
@@ -146,7 +148,5 @@ std::string CabecalhoCSV();
 std::string TextoFinalidade(const std::string& codigo);
 std::string TextoResumo(const Resumo& r);
 std::string ResumoCSV(const Resumo& r);
-// Cents as "1.234,56".
-std::string FormataCentavos(Soma centavos);
 
 }  // namespace verificacao

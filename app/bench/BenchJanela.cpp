@@ -10,9 +10,9 @@
 //   BenchJanela [BANCO.fdb]
 // Builds the database from mes-grande.sql when the file does not exist.
 #include "DMNelvora.h"
+#include "Dialogos.h"
 #include "FrmPrincipalSintegra.h"
-#include "Mensagens.h"
-#include "VerificaArquivo.h"
+#include "FrmVerificacaoSintegra.h"
 #include "Script.h"
 
 #include <QApplication>
@@ -48,6 +48,21 @@ double TempoDaLinha() {
 
 double Segundos(Relogio::time_point desde) { return std::chrono::duration<double>(Relogio::now() - desde).count(); }
 
+// Tells each box on the error output and answers it; a check's window is
+// told, not opened.
+class TDialogosDoBench : public TDialogosGravados {
+public:
+    RespostaMensagem Mensagem(QWidget* pai, const PedidoMensagem& pedido) override {
+        std::fprintf(stderr, "  [%s] %s\n", pedido.titulo.c_str(), pedido.texto.c_str());
+        return TDialogosGravados::Mensagem(pai, pedido);
+    }
+    int Executa(QDialog& janela) override {
+        if (auto* v = qobject_cast<TFrmVerificacaoSintegra*>(&janela))
+            std::fprintf(stderr, "  [verificação] %s\n", v->Arquivo().toStdString().c_str());
+        return QDialog::Rejected;
+    }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -72,14 +87,9 @@ int main(int argc, char** argv) {
         fs::remove(pasta / nome, e);
         fs::create_symlink(bin / nome, pasta / nome);
     }
-    DefineRespostaMensagens([](const PedidoMensagem& p) {
-        std::fprintf(stderr, "  [%s] %s\n", p.titulo.c_str(), p.texto.c_str());
-        return RespostaMensagem::Ok;
-    });
     // The generated month's made-up documents fail the check: its dialog is
     // told here, not opened.
-    DefineMostraVerificacao(
-        [](const std::string& arquivo) { std::fprintf(stderr, "  [verificação] %s\n", arquivo.c_str()); });
+    TDialogosDoBench dialogos;
 
     // The command on the same month.
     double comando = 0;

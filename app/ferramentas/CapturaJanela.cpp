@@ -3,9 +3,9 @@
 // Processar, drawn by the window itself on the offscreen platform.
 //   CapturaJanela ARQUIVO.png
 #include "DMNelvora.h"
+#include "Dialogos.h"
 #include "FrmPrincipalSintegra.h"
-#include "Mensagens.h"
-#include "VerificaArquivo.h"
+#include "FrmVerificacaoSintegra.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -17,6 +17,26 @@
 
 #include <cstdio>
 
+namespace {
+
+// Answers the boxes and keeps what they said, to tell it at the end; a
+// check's window is told, not opened.
+class TDialogosDaCaptura : public TDialogosGravados {
+public:
+    RespostaMensagem Mensagem(QWidget* pai, const PedidoMensagem& pedido) override {
+        ditos.push_back(pedido.texto);
+        return TDialogosGravados::Mensagem(pai, pedido);
+    }
+    int Executa(QDialog& janela) override {
+        if (auto* v = qobject_cast<TFrmVerificacaoSintegra*>(&janela))
+            ditos.push_back("verificação de " + v->Arquivo().toStdString());
+        return QDialog::Rejected;
+    }
+    std::vector<std::string> ditos;
+};
+
+}  // namespace
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "Uso: CapturaJanela ARQUIVO.png\n");
@@ -25,12 +45,7 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication aplicacao(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Praxo - Sintegra"));
-    std::vector<std::string> mensagens;
-    DefineRespostaMensagens([&](const PedidoMensagem& p) {
-        mensagens.push_back(p.texto);
-        return RespostaMensagem::Ok;
-    });
-    DefineMostraVerificacao([&](const std::string& arquivo) { mensagens.push_back("verificação de " + arquivo); });
+    TDialogosDaCaptura dialogos;
 
     TFrmPrincipalSintegra janela;
     TFDMExporta dm;
@@ -46,7 +61,7 @@ int main(int argc, char** argv) {
     if (!QTest::qWaitFor([&] { return !janela.ExportacaoViva(); }, 600000)) return 1;
     QTest::mouseClick(janela.BtnPesquisar, Qt::LeftButton);
     QApplication::processEvents();
-    for (const auto& m : mensagens) std::fprintf(stderr, "%s\n", m.c_str());
+    for (const auto& m : dialogos.ditos) std::fprintf(stderr, "%s\n", m.c_str());
     if (!janela.grab().save(QString::fromLocal8Bit(argv[1]), "PNG", 9)) return 1;
     return 0;
 }

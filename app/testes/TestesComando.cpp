@@ -1,76 +1,26 @@
 // ExportaSintegra run as a program: its outputs and exit statuses.
-#include "../../data/testes/BancoTeste.h"
+#include "../../data/testes/Processo.h"
+#include "BaseComando.h"
 
 #include <csignal>
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const char* Base = R"(
-INSERT INTO CIDADE VALUES (1, 'BLUMENAU', 'SC', 4202404);
-INSERT INTO EMPRESA (CODEMPRESA, FANTASIA, RAZAOSOCIAL, CNPJ, INSCRICAOESTADUAL, CODCIDADE)
-  VALUES (1, 'LOJA', 'LOJA LTDA', '11222333000181', '251000001', 1);
-INSERT INTO EMPRESA (CODEMPRESA, FANTASIA, RAZAOSOCIAL, CNPJ, CODCIDADE) VALUES (3, 'SEM CIDADE', 'SEM CIDADE LTDA', '11222333000181', NULL);
-INSERT INTO CADASTRO (CODCADASTRO, NOMECLIENTE, CNPJ, CODCIDADE) VALUES (1, 'CLIENTE', '22333444000181', 1);
-INSERT INTO UNIDADE VALUES (1, 'UN', 'UN');
-INSERT INTO PRODUTO (CODPRODUTO, CODUNIDADE) VALUES (1, 1);
-INSERT INTO PRODUTONOME (CODPRODUTO, PRODUTO, NOMEPRODUTO) VALUES (1, 'P1', 'PRODUTO');
-)";
-
-// `quantos` sales of March 2010, one item each.
-std::string Vendas(int quantos) {
-    return "SET TERM ^ ;\nEXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < " + std::to_string(quantos) +
-           ") DO BEGIN I = I + 1; "
-           "INSERT INTO MOVESTOQUE (CODMOVESTOQUE, CODEMPRESA, CODCADASTRO, DATAMOVIMENTO, DATADOCUMENTO, "
-           "MOVIMENTO, AGRUPAMENTO, NUMERODOC, SERIEDOC, MODELODOC, CFOP, VALOR, VALORPRODUTOS) VALUES "
-           "('S' || :I, 1, 1, '2010-03-10', '2010-03-10', 'S', 'NFT', :I, '1', '01', '5102', 10, 10); "
-           "INSERT INTO ITEMESTOQUE (CODMOVESTOQUE, CODSEQUENCIA, CODPRODUTO, CODUNIDADE, QUANTIDADE, "
-           "QUANTIDADEDEEMBALAGEM, PRECOUNITARIO, BASEICMS, ALIQUOTAICMS, SITUACAOTRIBUTARIA, CFOP) VALUES "
-           "('S' || :I, 1, 1, 1, 1, 1, 10, 10, 17, '000', '5102'); END END^\nSET TERM ; ^\n";
-}
-
-struct Execucao {
-    int status = -1;
-    std::string saida, erros;
-};
-
-std::string Le(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
+using testes::BaseComando;
+using testes::ExecucaoPrograma;
+using testes::LeArquivo;
+using testes::Vendas;
 
 class ComandoTest : public ::testing::Test {
 protected:
     // Starts the command; `aoIniciar` runs while it runs.
-    Execucao Roda(std::vector<std::string> argumentos, const std::function<void(pid_t)>& aoIniciar = {},
-                  fs::path saida = {}, std::string programa = PRAXO_EXPORTA_SINTEGRA) {
-        if (saida.empty()) saida = pasta.Caminho() / "stdout.txt";
-        const fs::path erros = pasta.Caminho() / "stderr.txt";
-        posix_spawn_file_actions_t acoes;
-        posix_spawn_file_actions_init(&acoes);
-        posix_spawn_file_actions_addopen(&acoes, 1, saida.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&acoes, 2, erros.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        argumentos.insert(argumentos.begin(), programa);
-        std::vector<char*> argv;
-        for (auto& a : argumentos) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        pid_t pid;
-        EXPECT_EQ(posix_spawn(&pid, programa.c_str(), &acoes, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&acoes);
-        if (aoIniciar) aoIniciar(pid);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status),
-                fs::is_regular_file(saida) ? Le(saida) : "", Le(erros)};
+    ExecucaoPrograma Roda(std::vector<std::string> argumentos, const std::function<void(pid_t)>& aoIniciar = {},
+                          fs::path saida = {}, std::string programa = PRAXO_EXPORTA_SINTEGRA) {
+        return testes::RodaPrograma(programa, std::move(argumentos), pasta.Caminho(), aoIniciar, std::move(saida));
     }
     std::vector<std::string> Periodo(std::vector<std::string> extra) {
         std::vector<std::string> a = {"--config", banco->Pasta() + "dbxconnections.ini", "--saida", Arquivo()};
@@ -81,7 +31,8 @@ protected:
     void SetUp() override { fs::create_directory(pasta.Caminho() / "saida"); }
 
     testes::PastaTemporaria pasta;
-    std::unique_ptr<testes::BancoTeste> banco = std::make_unique<testes::BancoTeste>(std::string(Base) + Vendas(3));
+    std::unique_ptr<testes::BancoTeste> banco =
+        std::make_unique<testes::BancoTeste>(std::string(BaseComando) + Vendas(3));
 };
 
 TEST_F(ComandoTest, AjudaExplicaCadaOpcao) {
@@ -102,7 +53,7 @@ TEST_F(ComandoTest, ExportaEContaOsRegistros) {
     EXPECT_NE(r.erros.find("Etapa : 9 / 9"), std::string::npos) << r.erros;
     // No accountant in the database: the 88EC goes out blank, and the user is told.
     EXPECT_NE(r.erros.find("não tem responsável técnico (contador) cadastrado"), std::string::npos) << r.erros;
-    EXPECT_EQ(Le(Arquivo()).size() % 128, 0u);
+    EXPECT_EQ(LeArquivo(Arquivo()).size() % 128, 0u);
     // The written file is checked as the authority's validator would.
     EXPECT_NE(r.saida.find("Verificação do arquivo: "), std::string::npos) << r.saida;
     const auto sem = Roda(Periodo({"--empresa", "1", "--mes", "3", "--ano", "2010", "--sem-verificacao"}));
@@ -166,7 +117,7 @@ TEST_F(ComandoTest, DestinoQueDestruiriaOutroArquivoERecusado) {
     EXPECT_EQ(fs::file_size(banco->Arquivo()), tamanhoBanco);
     EXPECT_TRUE(fs::is_fifo(fifo));
     EXPECT_TRUE(fs::is_empty(pasta.Caminho() / "saida"));
-    EXPECT_NE(Le(ini).find("[EMPRESA]"), std::string::npos);
+    EXPECT_NE(LeArquivo(ini).find("[EMPRESA]"), std::string::npos);
 }
 
 // A configuration that is not a plain file is refused at once, without being
@@ -234,7 +185,7 @@ TEST_F(ComandoTest, DestinoQueEArquivoDoProgramaERecusado) {
         EXPECT_EQ(r.status, 1) << nome << ": " << r.erros;
         EXPECT_NE(r.erros.find("é um arquivo do próprio programa"), std::string::npos) << nome << ": " << r.erros;
     }
-    for (const auto& nome : nomes) EXPECT_EQ(Le(pastaPrograma / nome), conteudo) << nome;
+    for (const auto& nome : nomes) EXPECT_EQ(LeArquivo(pastaPrograma / nome), conteudo) << nome;
     EXPECT_EQ(fs::file_size(programa), tamanhoPrograma);
     EXPECT_FALSE(fs::exists(pastaPrograma / "Outra.dll"));
     EXPECT_EQ(std::distance(fs::directory_iterator(pastaPrograma), {}), static_cast<std::ptrdiff_t>(nomes.size() + 1));
@@ -267,7 +218,7 @@ TEST_F(ComandoTest, InterrupcoesNaoPublicamNada) {
             ::unsetenv("PRAXO_PARA_EM");
             EXPECT_EQ(r.status, status) << etapa << " " << sinal << ": " << r.erros;
             EXPECT_NE(r.erros.find("nenhum arquivo foi gravado"), std::string::npos) << r.erros;
-            EXPECT_EQ(Le(Arquivo()), anterior) << etapa << " " << sinal;
+            EXPECT_EQ(LeArquivo(Arquivo()), anterior) << etapa << " " << sinal;
             EXPECT_EQ(std::distance(fs::directory_iterator(pasta.Caminho() / "saida"), {}), 1) << etapa;
         }
 }
@@ -283,7 +234,7 @@ TEST_F(ComandoTest, InterrupcoesNaoPublicamNada) {
 TEST_F(ComandoTest, SinalDepoisDePublicarTerminaEmOrdem) {
     const auto referencia = Roda(Periodo({"--empresa", "1", "--mes", "3", "--ano", "2010"}));
     ASSERT_EQ(referencia.status, 0) << referencia.erros;
-    const std::string completo = Le(Arquivo());
+    const std::string completo = LeArquivo(Arquivo());
     ASSERT_EQ(completo.size() % 128, 0u);
     ::setenv("PRAXO_PARA_EM", "publicado", 1);
     const int sinais[] = {SIGTERM, SIGINT, SIGHUP};
@@ -308,7 +259,7 @@ TEST_F(ComandoTest, SinalDepoisDePublicarTerminaEmOrdem) {
             EXPECT_NE(r.erros.find("o arquivo " + Arquivo() + " foi gravado completo"), std::string::npos) << r.erros;
         }
         EXPECT_EQ(r.erros.find("nenhum arquivo foi gravado"), std::string::npos) << r.erros;
-        EXPECT_EQ(Le(Arquivo()), completo) << vez;
+        EXPECT_EQ(LeArquivo(Arquivo()), completo) << vez;
         EXPECT_EQ(std::distance(fs::directory_iterator(pasta.Caminho() / "saida"), {}), 1) << vez;
     }
     ::unsetenv("PRAXO_SEGUE");
@@ -368,7 +319,7 @@ TEST_F(ComandoTest, NomeDoArquivoDoPeriodo) {
 // refused at once, names the file and leaves it alone.
 TEST_F(ComandoTest, MesmoArquivoEmDuasExportacoesAoMesmoTempo) {
     ::setenv("PRAXO_PARA_EM", "Etapa : 1 / 9", 1);
-    Execucao segunda;
+    ExecucaoPrograma segunda;
     const auto primeira = Roda(Periodo({"--empresa", "1", "--mes", "3", "--ano", "2010"}), [&](pid_t pid) {
         int st = 0;
         ASSERT_EQ(::waitpid(pid, &st, WUNTRACED), pid);

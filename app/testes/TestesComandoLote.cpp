@@ -1,12 +1,7 @@
 // ExportaSintegra --todas-empresas and --finalidade, run as a program: one
 // line per company, the summary, the exit statuses, and the files.
-#include "../../data/testes/BancoTeste.h"
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
-extern char** environ;
+#include "../../data/testes/Processo.h"
+#include "BaseComando.h"
 
 namespace {
 
@@ -14,59 +9,19 @@ namespace fs = std::filesystem;
 
 // Company 1 with three sales of March 2010, company 2 without movement,
 // company 3 without a city.
-const char* Base = R"(
-INSERT INTO CIDADE VALUES (1, 'BLUMENAU', 'SC', 4202404);
-INSERT INTO EMPRESA (CODEMPRESA, FANTASIA, RAZAOSOCIAL, CNPJ, INSCRICAOESTADUAL, CODCIDADE)
-  VALUES (1, 'LOJA', 'LOJA LTDA', '11222333000181', '251000001', 1);
+const std::string Base = std::string(testes::BaseComando) + R"(
 INSERT INTO EMPRESA (CODEMPRESA, FANTASIA, RAZAOSOCIAL, CNPJ, INSCRICAOESTADUAL, CODCIDADE)
   VALUES (2, 'PARADA', 'PARADA LTDA', '11222333000181', '251000001', 1);
-INSERT INTO EMPRESA (CODEMPRESA, FANTASIA, RAZAOSOCIAL, CNPJ, CODCIDADE) VALUES (3, 'SEM CIDADE', 'SEM CIDADE LTDA', '11222333000181', NULL);
-INSERT INTO CADASTRO (CODCADASTRO, NOMECLIENTE, CNPJ, CODCIDADE) VALUES (1, 'CLIENTE', '22333444000181', 1);
-INSERT INTO UNIDADE VALUES (1, 'UN', 'UN');
-INSERT INTO PRODUTO (CODPRODUTO, CODUNIDADE) VALUES (1, 1);
-INSERT INTO PRODUTONOME (CODPRODUTO, PRODUTO, NOMEPRODUTO) VALUES (1, 'P1', 'PRODUTO');
-SET TERM ^ ;
-EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 3) DO BEGIN I = I + 1;
-INSERT INTO MOVESTOQUE (CODMOVESTOQUE, CODEMPRESA, CODCADASTRO, DATAMOVIMENTO, DATADOCUMENTO,
-  MOVIMENTO, AGRUPAMENTO, NUMERODOC, SERIEDOC, MODELODOC, CFOP, VALOR, VALORPRODUTOS) VALUES
-  ('S' || :I, 1, 1, '2010-03-10', '2010-03-10', 'S', 'NFT', :I, '1', '01', '5102', 10, 10);
-INSERT INTO ITEMESTOQUE (CODMOVESTOQUE, CODSEQUENCIA, CODPRODUTO, CODUNIDADE, QUANTIDADE,
-  QUANTIDADEDEEMBALAGEM, PRECOUNITARIO, BASEICMS, ALIQUOTAICMS, SITUACAOTRIBUTARIA, CFOP) VALUES
-  ('S' || :I, 1, 1, 1, 1, 1, 10, 10, 17, '000', '5102'); END END^
-SET TERM ; ^
-)";
+)" + testes::Vendas(3);
 
-struct Execucao {
-    int status = -1;
-    std::string saida, erros;
-};
-
-std::string Le(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
+using testes::ExecucaoPrograma;
+using testes::LeArquivo;
 
 class ComandoLoteTest : public ::testing::Test {
 protected:
-    Execucao Roda(std::vector<std::string> argumentos) {
-        const fs::path saida = pasta.Caminho() / "stdout.txt", erros = pasta.Caminho() / "stderr.txt";
-        posix_spawn_file_actions_t acoes;
-        posix_spawn_file_actions_init(&acoes);
-        posix_spawn_file_actions_addopen(&acoes, 1, saida.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&acoes, 2, erros.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        argumentos.insert(argumentos.begin(), PRAXO_EXPORTA_SINTEGRA);
+    ExecucaoPrograma Roda(std::vector<std::string> argumentos) {
         argumentos.insert(argumentos.end(), {"--config", banco.Pasta() + "dbxconnections.ini"});
-        std::vector<char*> argv;
-        for (auto& a : argumentos) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        pid_t pid;
-        EXPECT_EQ(posix_spawn(&pid, PRAXO_EXPORTA_SINTEGRA, &acoes, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&acoes);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), Le(saida), Le(erros)};
+        return testes::RodaPrograma(PRAXO_EXPORTA_SINTEGRA, std::move(argumentos), pasta.Caminho());
     }
     std::string Pasta() const { return (pasta.Caminho() / "lote").string(); }
 
@@ -109,7 +64,7 @@ TEST_F(ComandoLoteTest, UmaLinhaPorEmpresaEOResumo) {
     const std::string unica = (pasta.Caminho() / "UNICA.TXT").string();
     const auto u = Roda({"--empresa", "1", "--mes", "3", "--ano", "2010", "--reg88", "--saida", unica});
     ASSERT_EQ(u.status, 0) << u.erros;
-    EXPECT_EQ(Le(arquivo1), Le(unica));
+    EXPECT_EQ(LeArquivo(arquivo1), LeArquivo(unica));
 }
 
 TEST_F(ComandoLoteTest, TodasSemErroSaiComZero) {
@@ -153,7 +108,7 @@ TEST_F(ComandoLoteTest, FinalidadeRetificacao) {
     const std::string arquivo = (pasta.Caminho() / "RET.TXT").string();
     const auto r = Roda({"--empresa", "1", "--mes", "3", "--ano", "2010", "--finalidade", "2", "--saida", arquivo});
     ASSERT_EQ(r.status, 0) << r.erros;
-    const std::string conteudo = Le(arquivo);
+    const std::string conteudo = LeArquivo(arquivo);
     ASSERT_GE(conteudo.size(), 128u);
     EXPECT_EQ(conteudo[125], '2');
     EXPECT_EQ(r.saida.find("Código da finalidade"), std::string::npos) << r.saida;

@@ -1,5 +1,6 @@
 // The check window driven on Qt's offscreen platform: its table, its sorting,
 // its summary and the saving of the report, the person's answers given by the test.
+#include "Dialogos.h"
 #include "FrmVerificacaoSintegra.h"
 
 #include <QHeaderView>
@@ -17,22 +18,33 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <optional>
 
 class TestesFrmVerificacaoSintegra : public QObject {
     Q_OBJECT
 
     QTemporaryDir pasta;
     QString arquivo;
-    QString escolhido;      // what the person answers when asked for a file
-    QStringList avisos;     // the notices shown
-    QStringList sugestoes;  // the file names suggested to the person
+    QString escolhido;  // what the person answers when asked for a file
+    // The person's answers, through the windows' dialogs.
+    std::optional<TDialogosGravados> dialogos;
 
-    TFrmVerificacaoSintegra::Interacao Respostas() {
-        return {[this](QWidget*, const QString& sugestao) {
-                    sugestoes << sugestao;
-                    return escolhido;
-                },
-                [this](QWidget*, const QString& texto) { avisos << texto; }};
+    // The notices shown.
+    QStringList Avisos() const {
+        QStringList avisos;
+        for (const auto& m : dialogos->mensagens) avisos << QString::fromStdString(m.texto);
+        return avisos;
+    }
+    // The file names suggested to the person.
+    QStringList Sugestoes() const {
+        QStringList sugestoes;
+        for (const auto& a : dialogos->arquivos) sugestoes << QString::fromStdString(a.inicio);
+        return sugestoes;
+    }
+    // Clicks "Salvar CSV", the person answering `escolhido`.
+    void Salva(TFrmVerificacaoSintegra& f) {
+        dialogos->escolhaSemRoteiro = escolhido.toStdString();
+        QTest::mouseClick(f.BtnSalvarCSV, Qt::LeftButton);
     }
 
     static int LinhaDaFila(const TFrmVerificacaoSintegra& f, int fila) {
@@ -60,12 +72,12 @@ private slots:
 
     void init() {
         escolhido.clear();
-        avisos.clear();
-        sugestoes.clear();
+        dialogos.emplace();
     }
+    void cleanup() { dialogos.reset(); }
 
     void MostraAchadosEResumo() {
-        TFrmVerificacaoSintegra f(nullptr, Respostas());
+        TFrmVerificacaoSintegra f;
         f.Verifica(arquivo);
         QVERIFY(f.AguardaVerificacao());
         f.show();
@@ -83,7 +95,7 @@ private slots:
     }
 
     void OrdenaPelaColunaClicada() {
-        TFrmVerificacaoSintegra f(nullptr, Respostas());
+        TFrmVerificacaoSintegra f;
         f.Verifica(arquivo);
         f.AguardaVerificacao();
         f.show();
@@ -99,56 +111,64 @@ private slots:
     }
 
     void SalvaRelatorioCSV() {
-        TFrmVerificacaoSintegra f(nullptr, Respostas());
+        TFrmVerificacaoSintegra f;
         f.Verifica(arquivo);
         f.AguardaVerificacao();
         f.show();
         escolhido = pasta.filePath("relatorio.csv");
-        QTest::mouseClick(f.BtnSalvarCSV, Qt::LeftButton);
-        QCOMPARE(sugestoes, QStringList{pasta.filePath("SINTEGRA_verificacao.csv")});
+        Salva(f);
+        QCOMPARE(Sugestoes(), QStringList{pasta.filePath("SINTEGRA_verificacao.csv")});
+        const PedidoArquivo& pedido = dialogos->arquivos.at(0);
+        QVERIFY(pedido.tipo == TipoEscolha::Salvar);
+        QVERIFY(pedido.titulo == "Salvar relatório da verificação");
+        QVERIFY(pedido.filtro == "Planilha CSV (*.csv)");
         QFile csv(escolhido);
         QVERIFY(csv.open(QIODevice::ReadOnly));
         const QString texto = QString::fromUtf8(csv.readAll());
         QVERIFY(texto.startsWith(QString::fromUtf8("\uFEFFNível;Linha;Registro;Campo;Início;Fim;Mensagem\r\n")));
         QVERIFY(texto.contains("\r\nERRO;2;88;Fim de linha;0;0;\"A linha termina só com LF;"));
         QVERIFY(texto.contains("\r\nLinhas;;3;"));
-        QCOMPARE(avisos.size(), 1);
-        QVERIFY(avisos[0].startsWith(QString::fromUtf8("Relatório gravado em")));
+        QCOMPARE(Avisos().size(), 1);
+        QVERIFY(Avisos()[0].startsWith(QString::fromUtf8("Relatório gravado em")));
+        QVERIFY(dialogos->mensagens[0].titulo == "PRAXO Sintegra");
+        QVERIFY(dialogos->mensagens[0].icone == IconeMensagem::Informacao);
+        QVERIFY(dialogos->mensagens[0].botoes == BotoesMensagem::Ok);
     }
 
     void DesistirDeSalvarNaoGravaNada() {
-        TFrmVerificacaoSintegra f(nullptr, Respostas());
+        TFrmVerificacaoSintegra f;
         f.Verifica(arquivo);
         f.AguardaVerificacao();
-        QTest::mouseClick(f.BtnSalvarCSV, Qt::LeftButton);
-        QCOMPARE(sugestoes.size(), 1);
-        QVERIFY(avisos.isEmpty());
+        Salva(f);
+        QCOMPARE(Sugestoes().size(), 1);
+        QVERIFY(Avisos().isEmpty());
         QVERIFY(!QFile::exists(pasta.filePath("SINTEGRA_verificacao.csv")));
     }
 
     void PastaQueNaoExisteAvisa() {
-        TFrmVerificacaoSintegra f(nullptr, Respostas());
+        TFrmVerificacaoSintegra f;
         f.Verifica(arquivo);
         f.AguardaVerificacao();
         escolhido = pasta.filePath("nao/existe/relatorio.csv");
-        QTest::mouseClick(f.BtnSalvarCSV, Qt::LeftButton);
-        QCOMPARE(avisos.size(), 1);
-        QVERIFY(avisos[0].startsWith(QString::fromUtf8("Não foi possível gravar o relatório")));
+        Salva(f);
+        QCOMPARE(Avisos().size(), 1);
+        QVERIFY(Avisos()[0].startsWith(QString::fromUtf8("Não foi possível gravar o relatório")));
     }
 
     // A full disk: the report is not said to be saved.
     void DiscoCheioAvisa() {
-        TFrmVerificacaoSintegra f(nullptr, Respostas());
+        TFrmVerificacaoSintegra f;
         f.Verifica(arquivo);
         f.AguardaVerificacao();
         escolhido = "/dev/full";
-        QTest::mouseClick(f.BtnSalvarCSV, Qt::LeftButton);
-        QCOMPARE(avisos.size(), 1);
-        QVERIFY2(avisos[0].startsWith(QString::fromUtf8("Não foi possível gravar o relatório")), qPrintable(avisos[0]));
+        Salva(f);
+        QCOMPARE(Avisos().size(), 1);
+        QVERIFY2(Avisos()[0].startsWith(QString::fromUtf8("Não foi possível gravar o relatório")),
+                 qPrintable(Avisos()[0]));
     }
 
     void ArquivoQueNaoExiste() {
-        TFrmVerificacaoSintegra f(nullptr, Respostas());
+        TFrmVerificacaoSintegra f;
         f.Verifica(pasta.filePath("NAO_EXISTE.TXT"));
         QVERIFY(!f.AguardaVerificacao());
         QVERIFY(f.LblArquivo->text().startsWith(QString::fromUtf8("Não foi possível abrir")));
@@ -167,7 +187,7 @@ private slots:
         } casos[] = {
             {fifo, "não é um arquivo comum"}, {"/dev/zero", "não é um arquivo comum"}, {pasta.path(), "é uma pasta"}};
         for (const auto& c : casos) {
-            TFrmVerificacaoSintegra f(nullptr, Respostas());
+            TFrmVerificacaoSintegra f;
             f.Verifica(c.caminho);
             QVERIFY(!f.AguardaVerificacao());
             QVERIFY2(f.LblArquivo->text().contains(QString::fromUtf8(c.porque)), qPrintable(f.LblArquivo->text()));
@@ -184,7 +204,7 @@ private slots:
             comecou.release();
             liberada.acquire();
         };
-        TFrmVerificacaoSintegra f(nullptr, Respostas());
+        TFrmVerificacaoSintegra f;
         QSignalSpy concluida(&f, &TFrmVerificacaoSintegra::VerificacaoConcluida);
         f.show();
         f.Verifica(arquivo);
@@ -213,7 +233,7 @@ private slots:
             liberada.acquire();
         };
         {
-            TFrmVerificacaoSintegra f(nullptr, Respostas());
+            TFrmVerificacaoSintegra f;
             f.Verifica(arquivo);
             comecou.acquire();
             liberada.release();
@@ -223,7 +243,7 @@ private slots:
 
     // The whole message and the whole summary, however narrow the window.
     void ColunasMostramMensagemEResumoInteiros() {
-        TFrmVerificacaoSintegra f(nullptr, Respostas());
+        TFrmVerificacaoSintegra f;
         f.resize(400, 300);
         f.Verifica(arquivo);
         f.AguardaVerificacao();

@@ -1,11 +1,13 @@
 // The main window on Qt's offscreen platform, against a real embedded database
 // with the demo data. Message boxes are answered by the tests; a run is waited
 // for by its end signal, never by a fixed time.
+#include "../../data/testes/Porta.h"
 #include "../../data/testes/BancoTeste.h"
+#include "Dialogos.h"
 #include "FormatoBrasileiro.h"
 #include "FrmPrincipalSintegra.h"
-#include "Mensagens.h"
-#include "VerificaArquivo.h"
+#include "FrmVerificacaoSintegra.h"
+#include "TraducaoQt.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -27,39 +29,14 @@
 #include <QDialog>
 #include <QTimer>
 
-#include <condition_variable>
 #include <deque>
 #include <mutex>
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// Holds the export thread at its start until the test opens it.
-class Porta {
-public:
-    void Espera() {
-        std::unique_lock t(m_);
-        cv_.wait(t, [&] { return aberta_; });
-    }
-    void Abre() {
-        std::lock_guard t(m_);
-        aberta_ = true;
-        cv_.notify_all();
-    }
-
-private:
-    std::mutex m_;
-    std::condition_variable cv_;
-    bool aberta_ = false;
-};
-
-std::string Le(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
+using testes::LeArquivo;
+using testes::Porta;
 
 // The schema and the demo data, built once by the build (or else once per
 // test program) and copied for each test: loading the demo script takes
@@ -108,22 +85,16 @@ protected:
     static constexpr const char* SemVersaoNoBanco = "DELETE FROM VERSAOBD;";
 
     void SetUp() override {
-        DefineMostraVerificacao([this](const std::string& arquivo) { verificados.push_back(arquivo); });
-        DefineRespostaMensagens([this](const PedidoMensagem& p) {
-            caixas.push_back(p);
-            if (p.botoes == BotoesMensagem::Ok) return RespostaMensagem::Ok;
-            const auto r = respostas.empty() ? RespostaMensagem::Nao : respostas.front();
-            if (!respostas.empty()) respostas.pop_front();
-            return r;
-        });
+        // The check's window is not shown: the test notes its file.
+        dialogos.executa = [this](QDialog& d) {
+            if (auto* v = qobject_cast<TFrmVerificacaoSintegra*>(&d)) verificados.push_back(v->Arquivo().toStdString());
+            return static_cast<int>(QDialog::Rejected);
+        };
     }
     void TearDown() override {
         porta.Abre();
         janela.reset();
         dm.reset();
-        DefineRespostaMensagens({});
-        DefineMostraVerificacao({});
-        DefineEscolhaArquivoSintegra({});
     }
 
     // The window in a program folder holding the demo database, its
@@ -165,11 +136,13 @@ protected:
     }
     std::string Status() const { return janela->StStatus->currentMessage().toStdString(); }
 
+    // Answers the boxes: OK, or for a question the next of `respostas`, then Não.
+    TDialogosGravados dialogos;
     std::unique_ptr<PastaPrograma> banco;
     std::unique_ptr<TFDMExporta> dm;
     std::unique_ptr<TFrmPrincipalSintegra> janela;
-    std::vector<PedidoMensagem> caixas;
-    std::deque<RespostaMensagem> respostas;
+    std::vector<PedidoMensagem>& caixas = dialogos.mensagens;
+    std::deque<RespostaMensagem>& respostas = dialogos.respostas;
     std::vector<std::string> verificados;  // files whose check's dialog was shown
     Porta porta;
 };
@@ -178,8 +151,13 @@ protected:
 TEST(FormatoBrasileiroTest, ValoresEDatas) {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     const std::pair<double, const char*> valores[] = {
-        {0, "0,00"}, {1234.56, "1.234,56"}, {-1234567.891, "-1.234.567,89"}, {0.005, "0,01"}};
+        {0, "0,00"},     {1234.56, "1.234,56"}, {1234.5, "1.234,50"}, {-1234567.891, "-1.234.567,89"},
+        {0.005, "0,01"}, {999.995, "1.000,00"}, {-0.004, "0,00"}};
     for (const auto& [v, texto] : valores) EXPECT_EQ(FormataValor(v), texto) << v;
+    double v = 0;
+    EXPECT_TRUE(LeValor("1.234,56", v));
+    EXPECT_DOUBLE_EQ(v, 1234.56);
+    EXPECT_FALSE(LeValor("12x", v));
     EXPECT_EQ(FormataData(FazData(2010, 3, 1)), "01/03/2010");
     EXPECT_EQ(LeData("29/02/2012"), FazData(2012, 2, 29));
     for (const char* invalida : {"29/02/2011", "  /  /    ", "01/03/10", "32/01/2010", ""})
@@ -387,7 +365,7 @@ TEST_F(JanelaTest, ExportacaoCompletaDaJanela) {
     EXPECT_EQ(janela->PgrStatus->value(), 0);
     EXPECT_FALSE(janela->Estado.Exportando);
     EXPECT_FALSE(janela->Estado.CancelaExportacao);
-    const std::string conteudo = Le(arquivo);
+    const std::string conteudo = LeArquivo(arquivo);
     EXPECT_EQ(conteudo.rfind("10", 0), 0u);
     EXPECT_TRUE(verificados.empty());  // the demo's file has nothing the validator rejects
     EXPECT_NE(conteudo.find("\r\n50"), std::string::npos);
@@ -419,7 +397,7 @@ TEST_F(JanelaTest, CancelarNaEtapa1) {
     EXPECT_EQ(janela->LblDescricao->text().toStdString(), "A exportação foi cancelada. Nenhum arquivo foi gravado.");
     EXPECT_FALSE(janela->Estado.Exportando);
     EXPECT_FALSE(janela->Estado.CancelaExportacao);
-    EXPECT_EQ(Le(arquivo), "anterior");
+    EXPECT_EQ(LeArquivo(arquivo), "anterior");
     EXPECT_EQ(Status(), "");  // the refusal text goes with the run
     for (const auto& f : fs::directory_iterator(banco->Pasta()))
         EXPECT_TRUE(f.path().extension() != ".tmp" && f.path().extension() != ".trava") << f.path();
@@ -444,7 +422,7 @@ TEST_F(JanelaTest, CancelarNaEtapa2ComArquivoAnterior) {
     ASSERT_TRUE(EsperaFim());
     EXPECT_TRUE(caixas.empty());
     EXPECT_EQ(janela->LblDescricao->text().toStdString(), "A exportação foi cancelada. Nenhum arquivo foi gravado.");
-    EXPECT_EQ(Le(arquivo), anterior);
+    EXPECT_EQ(LeArquivo(arquivo), anterior);
     std::vector<std::string> restos;
     for (const auto& f : fs::directory_iterator(banco->Pasta()))
         if (f.path().extension() == ".tmp" || f.path().extension() == ".trava") restos.push_back(f.path());
@@ -505,9 +483,9 @@ TEST_F(JanelaTest, NomeDoArquivoDoPeriodoLivre) {
         Clica(janela->BtnPesquisar);
         Clica(janela->BtnExportar);
         ASSERT_TRUE(EsperaFim());
-        EXPECT_EQ(Le(pasta / c.arquivo).rfind("10", 0), 0u);
+        EXPECT_EQ(LeArquivo(pasta / c.arquivo).rfind("10", 0), 0u);
         if (std::string(c.arquivo) != "SINTEGRA_1_Março_2010.TXT") {
-            EXPECT_EQ(Le(pasta / "SINTEGRA_1_Março_2010.TXT"), "anterior");
+            EXPECT_EQ(LeArquivo(pasta / "SINTEGRA_1_Março_2010.TXT"), "anterior");
         }
     }
     const QString mes = janela->CbxMes->currentText();
@@ -520,8 +498,7 @@ TEST_F(JanelaTest, NomeDoArquivoDoPeriodoLivre) {
 // dialog of "Verificar arquivo Sintegra...".
 TEST_F(JanelaTest, DialogosDoQtEmPortugues) {
     Abre();
-    DefineRespostaMensagens({});
-    DefineEscolhaArquivoSintegra({});
+    DefineDialogos(nullptr);  // the screen's
     QStringList botoes, rotulos;
     auto colhe = [&] {
         QWidget* caixa = QApplication::activeModalWidget();
@@ -603,7 +580,7 @@ TEST_F(JanelaTest, CliquesDuranteAExportacaoNaoMudamOQueElaGrava) {
     janela->ChkBxReg88->setChecked(true);
     porta.Abre();
     ASSERT_TRUE(EsperaFim());
-    const std::string conteudo = Le(fs::path(banco->Pasta()) / "SINTEGRA_1_Março_2010.TXT");
+    const std::string conteudo = LeArquivo(fs::path(banco->Pasta()) / "SINTEGRA_1_Março_2010.TXT");
     ASSERT_FALSE(conteudo.empty());
     const std::string registro10 = conteudo.substr(0, conteudo.find("\r\n"));
     EXPECT_NE(registro10.find("83512494000110"), std::string::npos) << registro10;
@@ -726,17 +703,18 @@ TEST_F(JanelaTest, MenuReducaoZAbreAJanela) {
 // "Verificar arquivo Sintegra..." checks the file the person chooses.
 TEST_F(JanelaTest, MenuVerificaOArquivoEscolhido) {
     Abre();
-    std::string escolha = banco->Pasta() + "QUALQUER.TXT";
-    std::string pastaOferecida;
-    DefineEscolhaArquivoSintegra([&](const std::string& pasta) {
-        pastaOferecida = pasta;
-        return escolha;
-    });
+    const std::string escolha = banco->Pasta() + "QUALQUER.TXT";
+    dialogos.escolhas = {escolha};
     janela->VerificarArquivoSintegra1->trigger();
-    EXPECT_EQ(pastaOferecida, banco->Pasta());
+    ASSERT_EQ(dialogos.arquivos.size(), 1u);
+    EXPECT_EQ(dialogos.arquivos[0].tipo, TipoEscolha::Abrir);
+    EXPECT_EQ(dialogos.arquivos[0].titulo, "Verificar arquivo Sintegra");
+    EXPECT_EQ(dialogos.arquivos[0].inicio, banco->Pasta());
+    EXPECT_EQ(dialogos.arquivos[0].filtro, "Arquivos do Sintegra (*.TXT *.txt);;Todos (*)");
     EXPECT_EQ(verificados, std::vector<std::string>{escolha});
-    escolha.clear();  // the person gave up
-    janela->VerificarArquivoSintegra1->trigger();
+    EXPECT_EQ(dialogos.janelas, std::vector<std::string>{"PRAXO Sintegra - Verificação do arquivo"});
+    janela->VerificarArquivoSintegra1->trigger();  // the person gives up
+    EXPECT_EQ(dialogos.arquivos.size(), 2u);
     EXPECT_EQ(verificados.size(), 1u);
 }
 
@@ -802,7 +780,7 @@ TEST_F(JanelaTest, ErroNaExportacao) {
     EXPECT_EQ(janela->LblDescricao->text().toStdString(), "A exportação falhou.");
     EXPECT_FALSE(janela->Estado.Exportando);
     EXPECT_FALSE(janela->Estado.CancelaExportacao);
-    EXPECT_EQ(Le(arquivo), "anterior");
+    EXPECT_EQ(LeArquivo(arquivo), "anterior");
     EXPECT_TRUE(janela->close());
 }
 
@@ -814,6 +792,26 @@ TEST_F(JanelaTest, ErroDaVerificacaoDeVersaoUmaSoVez) {
     EXPECT_EQ(caixas[0].texto, "PraxoLib.Dll não disponível.");
     EXPECT_EQ(caixas[0].icone, IconeMensagem::Erro);
     EXPECT_TRUE(janela->isVisible());
+}
+
+// The start-up version check's box comes through the window's dialogs: a
+// database that expects a newer program, with no updater in the server's
+// folder, is told once, and the program ends.
+TEST_F(JanelaTest, VersaoNovaSemAtualizadorAvisaETermina) {
+    Abre({}, "DELETE FROM VERSAOBD; INSERT INTO VERSAOBD (VERSAO_SIN) VALUES ('9.0.0.0');");
+    fs::create_directory(fs::path(banco->Pasta()) / "servidor");
+    banco->EscreveIni("[EMPRESA]\nDatabase=" + banco->Pasta() + "empresa.fdb\nServidor Aplicação=" + banco->Pasta() +
+                      "servidor\n");
+    for (int i = 0; i < 3; ++i) janela->FormActivate();
+    ASSERT_EQ(caixas.size(), 1u);
+    EXPECT_EQ(caixas[0].titulo, "PRAXO");
+    EXPECT_EQ(caixas[0].icone, IconeMensagem::Aviso);
+    EXPECT_EQ(caixas[0].botoes, BotoesMensagem::Ok);
+    EXPECT_EQ(caixas[0].texto,
+              "A versão atual do sistema está desatualizada.\r"
+              "Porém, o programa de atualização (ATUALIZAPRAXO.Exe) não foi localizado no SERVIDOR.\r"
+              "Não será possível atualizar/executar o sistema agora.\r"
+              "Contate o suporte técnico para resolver o problema.");
 }
 
 TEST_F(JanelaTest, SemEmpresaEscolhidaNadaAcontece) {

@@ -3,10 +3,10 @@
 // a double click that opens a file's check, Cancelar, and the finalidade
 // chosen beside the options.
 #include "../../data/testes/BancoTeste.h"
+#include "Dialogos.h"
 #include "FrmLoteExportacao.h"
 #include "FrmPrincipalSintegra.h"
-#include "Mensagens.h"
-#include "VerificaArquivo.h"
+#include "FrmVerificacaoSintegra.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -25,13 +25,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Le(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
+using testes::LeArquivo;
 
 // The demo data (two companies with March 2010) and a third company without
 // a city, whose export fails.
@@ -59,15 +53,11 @@ private:
 class LoteJanelaTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        DefineMostraVerificacao([this](const std::string& arquivo) { verificados.push_back(arquivo); });
-        DefineRespostaMensagens([this](const PedidoMensagem& p) {
-            caixas.push_back(p);
-            return RespostaMensagem::Ok;
-        });
-        DefineEscolhaPastaLote([this](const std::string& pasta) {
-            pastaSugerida = pasta;
-            return pastaEscolhida;
-        });
+        // The check's window is not shown: the test notes its file.
+        dialogos.executa = [this](QDialog& d) {
+            if (auto* v = qobject_cast<TFrmVerificacaoSintegra*>(&d)) verificados.push_back(v->Arquivo().toStdString());
+            return static_cast<int>(QDialog::Rejected);
+        };
         janela = std::make_unique<TFrmPrincipalSintegra>(banco.Pasta());
         dm = std::make_unique<TFDMExporta>(banco.Pasta());
         janela->DefineModulo(dm.get());
@@ -80,9 +70,6 @@ protected:
         if (janela->FrmLote) delete janela->FrmLote.data();
         janela.reset();
         dm.reset();
-        DefineRespostaMensagens({});
-        DefineMostraVerificacao({});
-        DefineEscolhaPastaLote({});
     }
 
     // The menu entry; the batch's window, or null.
@@ -103,15 +90,17 @@ protected:
         QTest::mouseClick(janela->BtnPesquisar, Qt::LeftButton);
         QTest::mouseClick(janela->BtnExportar, Qt::LeftButton);
         EXPECT_TRUE(QTest::qWaitFor([&] { return !janela->ExportacaoViva(); }, 120000));
-        return Le(banco.Pasta() + "SINTEGRA_" + std::to_string(empresa) + "_Março_2010.TXT");
+        return LeArquivo(banco.Pasta() + "SINTEGRA_" + std::to_string(empresa) + "_Março_2010.TXT");
     }
 
+    // Answers every box with OK and every folder choice with `pastaEscolhida`.
+    TDialogosGravados dialogos;
     PastaPrograma banco;
     std::unique_ptr<TFDMExporta> dm;
     std::unique_ptr<TFrmPrincipalSintegra> janela;
-    std::vector<PedidoMensagem> caixas;
+    std::vector<PedidoMensagem>& caixas = dialogos.mensagens;
     std::vector<std::string> verificados;
-    std::string pastaSugerida, pastaEscolhida;
+    std::string& pastaEscolhida = dialogos.escolhaSemRoteiro;
 };
 
 TEST_F(LoteJanelaTest, TodasAsEmpresasComoAsExportacoesUnicas) {
@@ -119,7 +108,10 @@ TEST_F(LoteJanelaTest, TodasAsEmpresasComoAsExportacoesUnicas) {
     janela->ChkbxItemCupom->setChecked(true);
     auto* lote = ExportaTodas();
     ASSERT_NE(lote, nullptr) << (caixas.empty() ? "" : caixas[0].texto);
-    EXPECT_EQ(pastaSugerida, banco.Pasta());
+    ASSERT_EQ(dialogos.arquivos.size(), 1u);
+    EXPECT_EQ(dialogos.arquivos[0].inicio, banco.Pasta());
+    EXPECT_EQ(dialogos.arquivos[0].tipo, TipoEscolha::Pasta);
+    EXPECT_EQ(dialogos.arquivos[0].titulo, "Pasta dos arquivos de todas as empresas");
     EXPECT_TRUE(lote->isVisible());
     EXPECT_EQ(lote->SpnParalelas->value(), static_cast<int>(TLoteExportacao::ParalelasPadrao()));
     // While it works the window stays.
@@ -153,7 +145,7 @@ TEST_F(LoteJanelaTest, TodasAsEmpresasComoAsExportacoesUnicas) {
     EXPECT_EQ(verificados, std::vector<std::string>{empresa1.arquivo});
 
     // Byte for byte the files of single exports with the same options.
-    const std::string arquivo1 = Le(empresa1.arquivo), arquivo2 = Le(lote->Modelo()->Empresa(1).arquivo);
+    const std::string arquivo1 = LeArquivo(empresa1.arquivo), arquivo2 = LeArquivo(lote->Modelo()->Empresa(1).arquivo);
     QTest::mouseClick(lote->BtnFechar, Qt::LeftButton);
     EXPECT_TRUE(QTest::qWaitFor([&] { return janela->FrmLote.isNull(); }, 5000));
     EXPECT_EQ(arquivo1, ExportacaoUnica(1));
@@ -207,7 +199,7 @@ TEST_F(LoteJanelaTest, CancelarNoMeio) {
     EXPECT_EQ(Celula(&lote, 1, TModeloLote::ColSituacao), "Cancelada");
     EXPECT_EQ(Celula(&lote, 2, TModeloLote::ColSituacao), "Cancelada");
     EXPECT_FALSE(lote.Modelo()->Empresa(2).iniciada);
-    EXPECT_EQ(Le(anterior), "anterior");
+    EXPECT_EQ(LeArquivo(anterior), "anterior");
     EXPECT_TRUE(fs::exists(lote.Modelo()->Empresa(0).arquivo));
     EXPECT_FALSE(fs::exists(lote.Modelo()->Empresa(2).arquivo));
 }
@@ -230,7 +222,7 @@ TEST_F(LoteJanelaTest, FinalidadeRetificacao) {
     ASSERT_NE(lote, nullptr);
     EXPECT_TRUE(lote->LblPeriodo->text().contains(QString::fromUtf8("Retificação total")));
     ASSERT_TRUE(EsperaFim(lote));
-    EXPECT_EQ(Le(lote->Modelo()->Empresa(0).arquivo), unica);
+    EXPECT_EQ(LeArquivo(lote->Modelo()->Empresa(0).arquivo), unica);
     EXPECT_EQ(Celula(lote, 0, TModeloLote::ColErros), "0");
 
     // PAF-ECF mode: the choice is 1 and cannot be changed.

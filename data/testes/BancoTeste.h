@@ -12,7 +12,9 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace testes {
 
@@ -40,6 +42,14 @@ private:
 
 inline void EscreveArquivo(const fs::path& p, const std::string& conteudo) {
     std::ofstream(p, std::ios::binary) << conteudo;
+}
+
+// The whole file as its bytes; empty when it cannot be read.
+inline std::string LeArquivo(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
 }
 
 // A database with the schema only, built once per test program and copied
@@ -83,5 +93,21 @@ private:
     PastaTemporaria pasta_;
     fs::path arquivo_;
 };
+
+// What a query answers, one text per row: the row's fields as texts, joined by
+// a space, in the order of `campos`.
+inline std::vector<std::string> LinhasDaConsulta(TConexaoSQL& conexao, const std::string& sql,
+                                                 std::vector<DefinicaoCampo> campos) {
+    TConjuntoDados c("QVerifica", "CDSVerifica", {sql}, std::move(campos));
+    c.DefineConexao(&conexao);
+    c.Abre();
+    std::vector<std::string> linhas;
+    for (c.Primeiro(); !c.Fim(); c.Proximo()) {
+        std::string l;
+        for (const auto& d : c.Campos()) l += (l.empty() ? "" : " ") + c.Campo(d.nome).Texto();
+        linhas.push_back(l);
+    }
+    return linhas;
+}
 
 }  // namespace testes

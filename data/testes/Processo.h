@@ -3,9 +3,17 @@
 // is set up once per process).
 #pragma once
 
+#include "BancoTeste.h"
+
 #include <cstdio>
+#include <fcntl.h>
+#include <functional>
+#include <spawn.h>
 #include <string>
 #include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
 
 namespace testes {
 
@@ -30,6 +38,39 @@ inline Execucao Executa(const std::string& comando) {
     const int st = ::pclose(f);
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     return r;
+}
+
+// A program run with its standard output and error kept apart.
+struct ExecucaoPrograma {
+    int status = -1;  // exit status, or 128 + the signal that killed it
+    std::string saida, erros;
+};
+
+// Runs `programa` with `argumentos` (argv[1] onwards), its output into
+// `saida` and its errors beside it in `pasta`; `aoIniciar` runs while it runs.
+inline ExecucaoPrograma RodaPrograma(const std::string& programa, std::vector<std::string> argumentos,
+                                     const fs::path& pasta, const std::function<void(pid_t)>& aoIniciar = {},
+                                     fs::path saida = {}) {
+    if (saida.empty()) saida = pasta / "stdout.txt";
+    const fs::path erros = pasta / "stderr.txt";
+    posix_spawn_file_actions_t acoes;
+    posix_spawn_file_actions_init(&acoes);
+    posix_spawn_file_actions_addopen(&acoes, 1, saida.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&acoes, 2, erros.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    argumentos.insert(argumentos.begin(), programa);
+    std::vector<char*> argv;
+    for (auto& a : argumentos) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid;
+    const int erro = posix_spawn(&pid, programa.c_str(), &acoes, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&acoes);
+    EXPECT_EQ(erro, 0) << programa;
+    if (erro != 0) return {};
+    if (aoIniciar) aoIniciar(pid);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status),
+            fs::is_regular_file(saida) ? LeArquivo(saida) : "", LeArquivo(erros)};
 }
 
 // The environment of a program that starts the engine afresh: none of the

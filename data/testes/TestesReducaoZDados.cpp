@@ -35,33 +35,22 @@ protected:
 
     void SetUp() override { r.DefinePeriodo(FazData(2010, 3, 1), FazData(2010, 3, 31)); }
 
-    std::vector<std::string> Consulta(TConexaoSQL& conexao, const std::string& sql,
-                                      std::vector<DefinicaoCampo> campos) {
-        TConjuntoDados c("QVerifica", "CDSVerifica", {sql}, std::move(campos));
-        c.DefineConexao(&conexao);
-        c.Abre();
-        std::vector<std::string> linhas;
-        for (c.Primeiro(); !c.Fim(); c.Proximo()) {
-            std::string l;
-            for (const auto& d : c.Campos()) l += (l.empty() ? "" : " ") + c.Campo(d.nome).Texto();
-            linhas.push_back(l);
-        }
-        return linhas;
-    }
     std::vector<std::string> Reducoes() {
-        return Consulta(dm->SQLConnectionPRAXO,
-                        "SELECT COD60M, DATAEMISSAO, SERIEECF, NUMEROECF, COOINICIAL, COOFINAL, CONTREDUCAOZ, "
-                        "CONTREINICIO, CAST(VENDABRUTA * 100 AS BIGINT) AS VB, CAST(GRANDETOTAL * 100 AS BIGINT) "
-                        "AS GT FROM SINTREG60M ORDER BY COD60M",
-                        {Inteiro("COD60M"), DataCampo("DATAEMISSAO"), Texto("SERIEECF"), Inteiro("NUMEROECF"),
-                         Inteiro("COOINICIAL"), Inteiro("COOFINAL"), Inteiro("CONTREDUCAOZ"), Inteiro("CONTREINICIO"),
-                         Inteiro("VB"), Inteiro("GT")});
+        return testes::LinhasDaConsulta(
+            dm->SQLConnectionPRAXO,
+            "SELECT COD60M, DATAEMISSAO, SERIEECF, NUMEROECF, COOINICIAL, COOFINAL, CONTREDUCAOZ, "
+            "CONTREINICIO, CAST(VENDABRUTA * 100 AS BIGINT) AS VB, CAST(GRANDETOTAL * 100 AS BIGINT) "
+            "AS GT FROM SINTREG60M ORDER BY COD60M",
+            {Inteiro("COD60M"), DataCampo("DATAEMISSAO"), Texto("SERIEECF"), Inteiro("NUMEROECF"),
+             Inteiro("COOINICIAL"), Inteiro("COOFINAL"), Inteiro("CONTREDUCAOZ"), Inteiro("CONTREINICIO"),
+             Inteiro("VB"), Inteiro("GT")});
     }
     std::vector<std::string> Aliquotas() {
-        return Consulta(dm->SQLConnectionPRAXO,
-                        "SELECT COD60M, COD60A, ALIQUOTA, CAST(VALOR * 100 AS BIGINT) AS V FROM SINTREG60A "
-                        "ORDER BY COD60M, COD60A",
-                        {Inteiro("COD60M"), Inteiro("COD60A"), Texto("ALIQUOTA", 4), Inteiro("V")});
+        return testes::LinhasDaConsulta(
+            dm->SQLConnectionPRAXO,
+            "SELECT COD60M, COD60A, ALIQUOTA, CAST(VALOR * 100 AS BIGINT) AS V FROM SINTREG60A "
+            "ORDER BY COD60M, COD60A",
+            {Inteiro("COD60M"), Inteiro("COD60A"), Texto("ALIQUOTA", 4), Inteiro("V")});
     }
 
     // Novo, the rate rows, Gravar: the refusal, or nothing when stored.
@@ -75,50 +64,6 @@ protected:
         return std::nullopt;
     }
 };
-
-TEST(LeituraTest, TextosDigitadosNaFormaBrasileira) {
-    struct Caso {
-        const char* texto;
-        LeituraNumero leitura;
-        std::int64_t centavos;
-    };
-    const Caso casos[] = {
-        {"1.234", LeituraNumero::Ok, 123400},
-        {"152.340", LeituraNumero::Ok, 15234000},
-        {"1.234,5", LeituraNumero::Ok, 123450},
-        {"152.340,55", LeituraNumero::Ok, 15234055},
-        {" 17,00 ", LeituraNumero::Ok, 1700},
-        {",5", LeituraNumero::Ok, 50},
-        {"1,230", LeituraNumero::Ok, 123},
-        {"-5", LeituraNumero::Ok, -500},
-        {"", LeituraNumero::Ok, 0},
-        {"99.999.999.999.999,99", LeituraNumero::Ok, 9999999999999999},
-        {"0,005", LeituraNumero::CasasDemais, 0},
-        {"1e20", LeituraNumero::Invalido, 0},
-        {"nan", LeituraNumero::Invalido, 0},
-        {"inf", LeituraNumero::Invalido, 0},
-        {"1234.56", LeituraNumero::Invalido, 0},
-        {"1.23.456", LeituraNumero::Invalido, 0},
-        {"12,3,4", LeituraNumero::Invalido, 0},
-        {"99999999999999999999", LeituraNumero::Grande, 0},
-    };
-    for (const auto& caso : casos) {
-        SCOPED_TRACE(caso.texto);
-        std::int64_t centavos = -1;
-        EXPECT_EQ(LeValorBrasileiro(caso.texto, centavos), caso.leitura);
-        if (caso.leitura == LeituraNumero::Ok) {
-            EXPECT_EQ(centavos, caso.centavos);
-        }
-    }
-    std::int64_t n = 0;
-    EXPECT_EQ(LeInteiroBrasileiro("1.000", n), LeituraNumero::Ok);
-    EXPECT_EQ(n, 1000);
-    EXPECT_EQ(LeInteiroBrasileiro("12,5", n), LeituraNumero::Invalido);
-    EXPECT_EQ(LeInteiroBrasileiro("2147483648", n), LeituraNumero::Ok);
-    EXPECT_EQ(LeInteiroBrasileiro("9999999999999999999", n), LeituraNumero::Grande);
-    EXPECT_EQ(TextoCentavos(-50), "-0,50");
-    EXPECT_EQ(TextoCentavos(999999999999999), "9.999.999.999.999,99");
-}
 
 TEST(LeituraTest, CodigoDaAliquota) {
     const std::pair<const char*, const char*> casos[] = {{"17,00", "1700"}, {"7,5", "0750"},  {" 1700 ", "1700"},

@@ -35,7 +35,7 @@ TEST(VersaoTest, ArquivoSemVersaoDaZeros) {
 
 class PlataformaGravada : public TPlataforma {
 public:
-    void Mensagem(const std::string& titulo, const std::string& texto, IconeMensagem icone) override {
+    void Mensagem(const std::string& titulo, const std::string& texto, Icone icone) override {
         mensagens.push_back(titulo + "|" + texto);
         icones.push_back(icone);
     }
@@ -46,7 +46,7 @@ public:
     void TerminaAplicacao() override { ++terminos; }
 
     std::vector<std::string> mensagens;
-    std::vector<IconeMensagem> icones;
+    std::vector<Icone> icones;
     std::string iniciado;
     std::vector<std::string> argumentos;
     int terminos = 0;
@@ -124,7 +124,7 @@ TEST_F(VerificaVersaoTest, AtualizadorAusenteAvisaUmaVezETermina) {
               "Porém, o programa de atualização (ATUALIZAPRAXO.Exe) não foi localizado no SERVIDOR.\r"
               "Não será possível atualizar/executar o sistema agora.\r"
               "Contate o suporte técnico para resolver o problema.");
-    EXPECT_EQ(plataforma.icones[0], IconeMensagem::Aviso);
+    EXPECT_EQ(plataforma.icones[0], TPlataforma::Icone::Aviso);
     EXPECT_EQ(plataforma.terminos, 1);
     EXPECT_TRUE(plataforma.iniciado.empty());
 }

@@ -13,13 +13,7 @@ namespace {
 
 using namespace cenario;
 namespace fs = std::filesystem;
-
-std::string Le(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
+using testes::LeArquivo;
 
 std::vector<std::string> Nomes(const std::string& pasta) {
     std::vector<std::string> r;
@@ -98,7 +92,7 @@ std::string ExportacaoUnica(const Exportacao& e, int empresa, bool semMovimento 
     TProgressoMudo mudo;
     const auto r = TServicoExportacao(p, mudo).Executa();
     EXPECT_EQ(r.fim, FimExportacao::Exportada) << r.mensagem;
-    return Le(p.arquivo.value());
+    return LeArquivo(p.arquivo.value());
 }
 
 TEST(LoteTest, CadaEmpresaNoSeuArquivoEAQueFalhaFalhaSozinha) {
@@ -142,8 +136,8 @@ TEST(LoteTest, CadaEmpresaNoSeuArquivoEAQueFalhaFalhaSozinha) {
         EXPECT_EQ(empresas[3].resultado.fim, FimExportacao::Falhou);
 
         // Byte for byte the single export's file; the failed ones wrote nothing.
-        EXPECT_EQ(Le(empresas[0].arquivo), ExportacaoUnica(e, 1));
-        const std::string semMovimento = Le(empresas[1].arquivo);
+        EXPECT_EQ(LeArquivo(empresas[0].arquivo), ExportacaoUnica(e, 1));
+        const std::string semMovimento = LeArquivo(empresas[1].arquivo);
         EXPECT_EQ(semMovimento, ExportacaoUnica(e, 2, true));
         EXPECT_EQ(Nomes(pasta), (std::vector<std::string>{"SINTEGRA_1_Março_2010.TXT", "SINTEGRA_2_Março_2010.TXT"}));
 
@@ -194,8 +188,8 @@ TEST(LoteTest, CancelarNoMeio) {
         EXPECT_EQ(empresas[i].situacao, SituacaoEmpresa::Cancelada);
         EXPECT_FALSE(empresas[i].iniciada);
     }
-    EXPECT_EQ(Le(empresas[0].arquivo), ExportacaoUnica(e, 1));
-    EXPECT_EQ(Le(empresas[1].arquivo), anterior);
+    EXPECT_EQ(LeArquivo(empresas[0].arquivo), ExportacaoUnica(e, 1));
+    EXPECT_EQ(LeArquivo(empresas[1].arquivo), anterior);
     EXPECT_EQ(Nomes(pasta), (std::vector<std::string>{"SINTEGRA_1_Março_2010.TXT", "SINTEGRA_2_Março_2010.TXT"}));
     ASSERT_TRUE(observador.terminouLote);
     EXPECT_EQ(observador.resumo.exportadas, 1u);

@@ -1,11 +1,11 @@
 // The export service: the file's name, a cancel that publishes nothing at any
 // stage, one picture of the database per run, one run per target, and a stop
 // inside a long query.
+#include "../../data/testes/Porta.h"
 #include "Cenario.h"
 #include "ServicoExportacao.h"
 
 #include <chrono>
-#include <condition_variable>
 #include <fstream>
 #include <future>
 #include <mutex>
@@ -14,13 +14,8 @@ namespace {
 
 using namespace cenario;
 namespace fs = std::filesystem;
-
-std::string Le(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
+using testes::LeArquivo;
+using testes::Porta;
 
 // What the run leaves beside its target besides the file: temporary and lock files.
 std::vector<std::string> Restos(const std::string& pasta) {
@@ -117,7 +112,7 @@ TEST(ServicoTest, CancelarEmCadaEtapaDeixaOArquivoAnterior) {
         if (!*etapa) servico.AntesDaExportacao = [&] { servico.Cancela(); };  // before the first read
         const auto r = servico.Executa();
         EXPECT_EQ(r.fim, FimExportacao::Cancelada) << r.mensagem;
-        EXPECT_EQ(Le(e.Pasta() + "SINTEGRA.TXT"), anterior);
+        EXPECT_EQ(LeArquivo(e.Pasta() + "SINTEGRA.TXT"), anterior);
         EXPECT_EQ(Restos(e.Pasta()), std::vector<std::string>{});
         EXPECT_EQ(progresso.ultimaDescricao, TextoExportacaoCancelada);
         EXPECT_TRUE(progresso.mensagens.empty());
@@ -126,7 +121,7 @@ TEST(ServicoTest, CancelarEmCadaEtapaDeixaOArquivoAnterior) {
     TProgressoMudo mudo;
     TServicoExportacao servico(Pedido(e), mudo);
     EXPECT_EQ(servico.Executa().fim, FimExportacao::Exportada);
-    EXPECT_NE(Le(e.Pasta() + "SINTEGRA.TXT"), anterior);
+    EXPECT_NE(LeArquivo(e.Pasta() + "SINTEGRA.TXT"), anterior);
     EXPECT_EQ(Restos(e.Pasta()), std::vector<std::string>{});
 }
 
@@ -137,7 +132,7 @@ TEST(ServicoTest, ReducaoExcluidaDuranteAExportacaoNaoMudaOArquivo) {
     Exportacao e(MesCompleto());
     TProgressoMudo mudo;
     ASSERT_EQ(TServicoExportacao(Pedido(e, "ANTES.TXT"), mudo).Executa().fim, FimExportacao::Exportada);
-    const std::string antes = Le(e.Pasta() + "ANTES.TXT");
+    const std::string antes = LeArquivo(e.Pasta() + "ANTES.TXT");
     ASSERT_EQ(DoTipo(Linhas(antes), "60M").size(), 2u);
 
     TServicoExportacao servico(Pedido(e, "DURANTE.TXT"), mudo);
@@ -151,31 +146,12 @@ TEST(ServicoTest, ReducaoExcluidaDuranteAExportacaoNaoMudaOArquivo) {
     };
     ASSERT_EQ(servico.Executa().fim, FimExportacao::Exportada);
     ASSERT_TRUE(excluida);
-    EXPECT_EQ(Le(e.Pasta() + "DURANTE.TXT"), antes);
+    EXPECT_EQ(LeArquivo(e.Pasta() + "DURANTE.TXT"), antes);
 
     // The next run sees the deletion.
     ASSERT_EQ(TServicoExportacao(Pedido(e, "DEPOIS.TXT"), mudo).Executa().fim, FimExportacao::Exportada);
-    EXPECT_EQ(DoTipo(Linhas(Le(e.Pasta() + "DEPOIS.TXT")), "60M").size(), 1u);
+    EXPECT_EQ(DoTipo(Linhas(LeArquivo(e.Pasta() + "DEPOIS.TXT")), "60M").size(), 1u);
 }
-
-// Holds a run at its start until the test lets it go.
-class Porta {
-public:
-    void Espera() {
-        std::unique_lock t(m_);
-        cv_.wait(t, [&] { return aberta_; });
-    }
-    void Abre() {
-        std::lock_guard t(m_);
-        aberta_ = true;
-        cv_.notify_all();
-    }
-
-private:
-    std::mutex m_;
-    std::condition_variable cv_;
-    bool aberta_ = false;
-};
 
 // A run holds its target for its whole length: a second run for the same
 // file, by the same or another name, is refused at once and writes nothing.
@@ -202,7 +178,7 @@ TEST(ServicoTest, SegundaExportacaoParaOMesmoArquivoERecusada) {
     porta.Abre();
     primeira.Aguarda();
     EXPECT_EQ(primeira.Resultado().fim, FimExportacao::Exportada);
-    EXPECT_NE(Le(e.Pasta() + "SINTEGRA.TXT").find("LOJA DE TESTES"), std::string::npos);
+    EXPECT_NE(LeArquivo(e.Pasta() + "SINTEGRA.TXT").find("LOJA DE TESTES"), std::string::npos);
     // Free again once the run has ended.
     TServicoExportacao depois(Pedido(e), mudo);
     EXPECT_EQ(depois.Executa().fim, FimExportacao::Exportada);
@@ -242,7 +218,7 @@ TEST(ServicoTest, ConsultaLongaParaAoCancelar) {
         ::testing::Test::RecordProperty(cancela ? "ms_cancela" : "ms_interrompe", static_cast<int>(ms.count()));
         EXPECT_EQ(futuro.get().fim, cancela ? FimExportacao::Cancelada : FimExportacao::Interrompida);
         servico.Aguarda();
-        EXPECT_EQ(Le(e.Pasta() + "SINTEGRA.TXT"), "anterior");
+        EXPECT_EQ(LeArquivo(e.Pasta() + "SINTEGRA.TXT"), "anterior");
         EXPECT_EQ(Restos(e.Pasta()), std::vector<std::string>{});
     }
 }

@@ -15,7 +15,6 @@
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTest>
-#include <QTimer>
 
 #include <condition_variable>
 #include <mutex>
@@ -42,25 +41,24 @@ SET GENERATOR COD60A_GEN TO 2;
 ALTER TABLE SINTREG60A ADD CONSTRAINT ALIQUOTA_ACEITA CHECK (ALIQUOTA <> 'ERRO');
 )";
 
-// Answers the window's message boxes and keeps what they said.
-class MensagensRespondidas : public TMensagens {
+// Answers the window's message boxes (through the windows' dialogs, while it
+// lives) and keeps what they said.
+class MensagensRespondidas : public TDialogosGravados {
 public:
-    struct Mensagem {
-        QMessageBox::Icon icone;
+    struct Mostrada {
+        IconeMensagem icone;
         QString titulo;
         QString texto;
-        QMessageBox::StandardButton padrao;
+        std::optional<RespostaMensagem> padrao;
     };
-    QMessageBox::StandardButton Mostra(QWidget*, QMessageBox::Icon icone, const QString& titulo, const QString& texto,
-                                       QMessageBox::StandardButtons botoes,
-                                       QMessageBox::StandardButton padrao) override {
-        mostradas.push_back({icone, titulo, texto, padrao});
-        return botoes.testFlag(resposta) ? resposta : QMessageBox::Ok;
+    RespostaMensagem Mensagem(QWidget* pai, const PedidoMensagem& pedido) override {
+        mostradas.push_back(
+            {pedido.icone, QString::fromStdString(pedido.titulo), QString::fromStdString(pedido.texto), pedido.padrao});
+        return TDialogosGravados::Mensagem(pai, pedido);
     }
     QString Ultima() const { return mostradas.empty() ? QString() : mostradas.back().texto; }
 
-    std::vector<Mensagem> mostradas;
-    QMessageBox::StandardButton resposta = QMessageBox::Ok;
+    std::vector<Mostrada> mostradas;
 };
 
 // The export of company 1 for March 2010, as the run takes it.
@@ -81,7 +79,6 @@ protected:
 
     void SetUp() override {
         j = std::make_unique<TFrmReducaoZ>(dm->SQLConnectionPRAXO);
-        j->DefineMensagens(&mensagens);
         j->show();
     }
 
@@ -121,16 +118,7 @@ protected:
 
     // What the database holds, one text per reduction and per rate row.
     std::vector<std::string> Consulta(const std::string& sql, std::vector<DefinicaoCampo> campos) {
-        TConjuntoDados c("QVerifica", "CDSVerifica", {sql}, std::move(campos));
-        c.DefineConexao(&dm->SQLConnectionPRAXO);
-        c.Abre();
-        std::vector<std::string> linhas;
-        for (c.Primeiro(); !c.Fim(); c.Proximo()) {
-            std::string l;
-            for (const auto& d : c.Campos()) l += (l.empty() ? "" : " ") + c.Campo(d.nome).Texto();
-            linhas.push_back(l);
-        }
-        return linhas;
+        return testes::LinhasDaConsulta(dm->SQLConnectionPRAXO, sql, std::move(campos));
     }
     std::vector<std::string> Reducoes() {
         return Consulta("SELECT * FROM SINTREG60M ORDER BY COD60M",
@@ -204,7 +192,7 @@ TEST_F(ReducaoZTest, AnoDoPeriodo) {
             ASSERT_EQ(mensagens.mostradas.size(), 1u);
             EXPECT_EQ(mensagens.mostradas[0].texto, QString::fromUtf8("Ano de processamento maior que o atual."));
             EXPECT_EQ(mensagens.mostradas[0].titulo, "PRAXO");
-            EXPECT_EQ(mensagens.mostradas[0].icone, QMessageBox::Information);
+            EXPECT_EQ(mensagens.mostradas[0].icone, IconeMensagem::Informacao);
             EXPECT_EQ(Foco(), j->EdtAno);
             EXPECT_FALSE(j->GrpBxMaquina->isEnabled());
         }
@@ -230,7 +218,7 @@ TEST_F(ReducaoZTest, ConfirmarTrazAsMaquinasDaEmpresaNoMes) {
 TEST_F(ReducaoZTest, ConfirmarSemEmpresaSoAvisa) {
     Confirma(3, 2010, nullptr);
     ASSERT_EQ(mensagens.mostradas.size(), 1u);
-    EXPECT_EQ(mensagens.mostradas[0].icone, QMessageBox::Information);
+    EXPECT_EQ(mensagens.mostradas[0].icone, IconeMensagem::Informacao);
     EXPECT_TRUE(mensagens.Ultima().contains("empresa"));
     EXPECT_EQ(j->DbLkpCbBxSerie->count(), 0);
     EXPECT_FALSE(j->GrpBxMaquina->isEnabled());
@@ -303,7 +291,7 @@ TEST_F(ReducaoZTest, GravarVerificaNaOrdem) {
             ASSERT_EQ(mensagens.mostradas.size(), 1u);
             EXPECT_EQ(mensagens.mostradas[0].texto, QString::fromUtf8(caso.mensagem));
             EXPECT_EQ(mensagens.mostradas[0].titulo, caso.titulo);
-            EXPECT_EQ(mensagens.mostradas[0].icone, QMessageBox::Information);
+            EXPECT_EQ(mensagens.mostradas[0].icone, IconeMensagem::Informacao);
             EXPECT_EQ(Foco(), (*j).*caso.foco);
             EXPECT_EQ(j->PgCntrlPrincipal->currentWidget(), j->TbShtDetalhes);
             EXPECT_EQ(Reducoes().size(), 1u);
@@ -526,7 +514,7 @@ TEST_F(ReducaoZTest, GravacaoQueFalhaNoMeioNaoGuardaNada) {
     Clica(j->BitBtn1);
     ASSERT_EQ(mensagens.mostradas.size(), 1u);
     const auto& m = mensagens.mostradas[0];
-    EXPECT_EQ(m.icone, QMessageBox::Critical);
+    EXPECT_EQ(m.icone, IconeMensagem::Erro);
     EXPECT_EQ(m.titulo, "PRAXO - Sintegra");
     EXPECT_TRUE(
         m.texto.startsWith(QString::fromUtf8("Atenção !!! Não foi possível realizar esta transação.\r\rErro : ")))
@@ -561,15 +549,15 @@ TEST_F(ReducaoZTest, GravacaoQueFalhaNoMeioNaoGuardaNada) {
 TEST_F(ReducaoZTest, ExcluirPerguntaERemoveComAsAliquotas) {
     Confirma();
     EscolheMaquina("MAQ1");
-    mensagens.resposta = QMessageBox::No;
+    mensagens.respostaSemRoteiro = RespostaMensagem::Nao;
     Clica(j->BitBtn8);
     ASSERT_EQ(mensagens.mostradas.size(), 1u);
     EXPECT_EQ(mensagens.mostradas[0].texto, QString::fromUtf8("Confirma exclusão do Registro Mestre ?"));
-    EXPECT_EQ(mensagens.mostradas[0].icone, QMessageBox::Question);
-    EXPECT_EQ(mensagens.mostradas[0].padrao, QMessageBox::No);
+    EXPECT_EQ(mensagens.mostradas[0].icone, IconeMensagem::Pergunta);
+    EXPECT_EQ(mensagens.mostradas[0].padrao, RespostaMensagem::Nao);
     EXPECT_EQ(Reducoes().size(), 1u);
 
-    mensagens.resposta = QMessageBox::Yes;
+    mensagens.respostaSemRoteiro = RespostaMensagem::Sim;
     Clica(j->BitBtn8);
     EXPECT_EQ(mensagens.mostradas.size(), 2u);
     EXPECT_TRUE(Reducoes().empty());
@@ -579,7 +567,7 @@ TEST_F(ReducaoZTest, ExcluirPerguntaERemoveComAsAliquotas) {
     // With nothing in the list there is nothing to delete: said before asking.
     Clica(j->BitBtn8);
     EXPECT_EQ(mensagens.mostradas.size(), 3u);
-    EXPECT_EQ(mensagens.mostradas.back().icone, QMessageBox::Information);
+    EXPECT_EQ(mensagens.mostradas.back().icone, IconeMensagem::Informacao);
     EXPECT_EQ(mensagens.Ultima(), QString::fromUtf8("Não há redução Z a excluir."));
 }
 
@@ -593,16 +581,6 @@ TEST_F(ReducaoZTest, EnterPassaAoProximoControle) {
     QApplication::sendEvent(j->RxDbCbEdtNumeroSerie, &enter);
     EXPECT_EQ(Foco(), j->RxDbClcNumero);
     EXPECT_TRUE(mensagens.mostradas.empty());
-}
-
-TEST_F(ReducaoZTest, ValoresNoPadraoBrasileiro) {
-    const std::pair<double, const char*> casos[] = {
-        {0, "0,00"}, {1234.5, "1.234,50"}, {-1234567.891, "-1.234.567,89"}, {999.995, "1.000,00"}};
-    for (const auto& [valor, texto] : casos) EXPECT_EQ(TFrmReducaoZ::FormataValor(valor), texto);
-    double v = 0;
-    EXPECT_TRUE(TFrmReducaoZ::LeValor("1.234,56", v));
-    EXPECT_DOUBLE_EQ(v, 1234.56);
-    EXPECT_FALSE(TFrmReducaoZ::LeValor("12x", v));
 }
 
 // ---------------------------------------------------------------- what is typed is what is stored
@@ -697,16 +675,16 @@ TEST_F(ReducaoZTest, VendaBrutaDiferenteDasAliquotasPergunta) {
     NovaReducao("MAQ2", "2", "16/03/2010");
     j->RxDbClcEdtVendaBruta->setText("100,00");
     IncluiAliquota("1700", "90,00");
-    mensagens.resposta = QMessageBox::No;
+    mensagens.respostaSemRoteiro = RespostaMensagem::Nao;
     Clica(j->BitBtn1);
     ASSERT_EQ(mensagens.mostradas.size(), 1u);
-    EXPECT_EQ(mensagens.mostradas[0].icone, QMessageBox::Question);
-    EXPECT_EQ(mensagens.mostradas[0].padrao, QMessageBox::No);
+    EXPECT_EQ(mensagens.mostradas[0].icone, IconeMensagem::Pergunta);
+    EXPECT_EQ(mensagens.mostradas[0].padrao, RespostaMensagem::Nao);
     EXPECT_TRUE(mensagens.Ultima().contains("100,00") && mensagens.Ultima().contains("90,00"))
         << mensagens.Ultima().toStdString();
     EXPECT_EQ(Foco(), j->RxDbClcEdtVendaBruta);
     EXPECT_EQ(Reducoes().size(), 1u);
-    mensagens.resposta = QMessageBox::Yes;
+    mensagens.respostaSemRoteiro = RespostaMensagem::Sim;
     Clica(j->BitBtn1);
     EXPECT_EQ(Reducoes().back(), "2 16/03/2010 MAQ2 2 0 0 0 0 100 0 1");
 }
@@ -721,10 +699,10 @@ TEST_F(ReducaoZTest, DigitacaoNaoSePerde) {
     EXPECT_EQ(j->DbdtEdtData->text(), "16/03/2010");
     j->RxDbClcEdtContadorReducao->setText("7");
 
-    mensagens.resposta = QMessageBox::No;
+    mensagens.respostaSemRoteiro = RespostaMensagem::Nao;
     QTest::keyClick(j->RxDbClcEdtContadorReducao, Qt::Key_Escape);
     ASSERT_EQ(mensagens.mostradas.size(), 1u);
-    EXPECT_EQ(mensagens.mostradas[0].icone, QMessageBox::Question);
+    EXPECT_EQ(mensagens.mostradas[0].icone, IconeMensagem::Pergunta);
     EXPECT_TRUE(j->isVisible());
     EXPECT_EQ(j->PgCntrlPrincipal->currentWidget(), j->TbShtDetalhes);
     EXPECT_EQ(j->RxDbClcEdtContadorReducao->text(), "7");
@@ -733,7 +711,7 @@ TEST_F(ReducaoZTest, DigitacaoNaoSePerde) {
     EXPECT_EQ(mensagens.mostradas.size(), 2u);
     EXPECT_TRUE(j->isVisible());
 
-    mensagens.resposta = QMessageBox::Yes;
+    mensagens.respostaSemRoteiro = RespostaMensagem::Sim;
     j->close();
     EXPECT_FALSE(j->isVisible());
     EXPECT_EQ(Reducoes().size(), 1u);
@@ -758,7 +736,7 @@ TEST_F(ReducaoZTest, ReducaoExcluidaPorOutraJanela) {
     IncluiAliquota("CANC", "1,00");
     auto outro = banco.Modulo();
     TReducaoZDados(outro->SQLConnectionPRAXO).Exclui(1);
-    mensagens.resposta = QMessageBox::Yes;
+    mensagens.respostaSemRoteiro = RespostaMensagem::Sim;
     Clica(j->BitBtn1);
     EXPECT_TRUE(mensagens.Ultima().contains(QString::fromUtf8("não existe mais"))) << mensagens.Ultima().toStdString();
     EXPECT_TRUE(Reducoes().empty());
@@ -829,22 +807,6 @@ TEST_F(ReducaoZTest, TerminaSemPerguntar) {
     j->Termina();
     EXPECT_FALSE(j->isVisible());
     EXPECT_TRUE(mensagens.mostradas.empty());
-}
-
-// The window's questions are answered with Sim and Não.
-TEST(MensagensTest, PerguntasComSimENao) {
-    QStringList botoes;
-    QTimer::singleShot(0, [&] {
-        auto* caixa = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!caixa) return;
-        for (auto* b : caixa->buttons()) botoes << b->text();
-        caixa->button(QMessageBox::No)->click();
-    });
-    const auto resposta = MensagensNaTela().Mostra(nullptr, QMessageBox::Question, "PRAXO - Sintegra", "?",
-                                                   QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-    EXPECT_EQ(resposta, QMessageBox::No);
-    botoes.sort();
-    EXPECT_EQ(botoes, (QStringList{QString::fromUtf8("&Não"), "&Sim"}));
 }
 
 // Progress that holds the run inside its coupon stage until told to go on.

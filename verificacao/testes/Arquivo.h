@@ -7,6 +7,7 @@
 #include "Verificacao.h"
 
 #include <algorithm>
+#include <functional>
 #include <sstream>
 #include <stdexcept>
 #include <tuple>
@@ -187,6 +188,32 @@ inline std::string Lista(const std::vector<Achado>& achados) {
     std::string r;
     for (const auto& a : achados) r += "  " + TextoAchado(a) + "\n";
     return r;
+}
+
+// One spoiled file: what the test changes in clean lines, and the findings
+// that change must give.
+struct Caso {
+    const char* nome;
+    std::function<void(std::vector<std::string>&)> altera;
+    std::vector<Esperado> esperados;
+};
+
+// Each case on its own copy of `limpas`. The file may come from any system:
+// no message sends the user to this one, none ends in ".:".
+inline void Confere(const std::vector<std::string>& limpas, const std::vector<Caso>& casos) {
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        auto linhas = limpas;
+        caso.altera(linhas);
+        const auto achados = Verifica(Junta(linhas));
+        auto esperados = caso.esperados;
+        std::sort(esperados.begin(), esperados.end());
+        EXPECT_EQ(Resumidos(achados), esperados) << Lista(achados);
+        for (const auto& a : achados) {
+            EXPECT_EQ(a.Mensagem.find(".:"), std::string::npos) << a.Mensagem;
+            EXPECT_EQ(a.Mensagem.find("PRAXO"), std::string::npos) << a.Mensagem;
+        }
+    }
 }
 
 }  // namespace verificacao::testes

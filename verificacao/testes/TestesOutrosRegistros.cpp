@@ -3,36 +3,11 @@
 // Sintegra file at all: one field spoiled, and the finding it gives.
 #include "Arquivo.h"
 
-#include <functional>
-
 namespace verificacao::testes {
 namespace {
 
 constexpr Nivel E = Nivel::Erro;
 constexpr Nivel A = Nivel::Aviso;
-
-struct Caso {
-    const char* nome;
-    std::function<void(std::vector<std::string>&)> altera;
-    std::vector<Esperado> esperados;
-};
-
-void Confere(const std::vector<std::string>& limpas, const std::vector<Caso>& casos) {
-    for (const auto& caso : casos) {
-        SCOPED_TRACE(caso.nome);
-        auto linhas = limpas;
-        caso.altera(linhas);
-        const auto achados = Verifica(Junta(linhas));
-        auto esperados = caso.esperados;
-        std::sort(esperados.begin(), esperados.end());
-        EXPECT_EQ(Resumidos(achados), esperados) << Lista(achados);
-        // A message says what is wrong and where to correct it, in any system's terms.
-        for (const auto& a : achados) {
-            EXPECT_EQ(a.Mensagem.find(".:"), std::string::npos) << a.Mensagem;
-            EXPECT_EQ(a.Mensagem.find("PRAXO"), std::string::npos) << a.Mensagem;
-        }
-    }
-}
 
 TEST(OutrosRegistrosTest, ArquivoDeOutroSistemaNaoTemAchado) {
     const auto achados = Verifica(Junta(LinhasOutrosRegistros()));

@@ -1,8 +1,6 @@
 // Each rule of the check: one field of a clean file spoiled, and the finding it gives.
 #include "Arquivo.h"
 
-#include <functional>
-
 namespace verificacao::testes {
 namespace {
 
@@ -26,12 +24,6 @@ TEST(ArquivoLimpoTest, PedacosDeQualquerTamanhoDaoOsMesmosAchados) {
     for (std::size_t pedaco : {1u, 2u, 127u, 128u, 1000u})
         EXPECT_EQ(Resumidos(Verifica(c, pedaco)), inteiro) << "pedaços de " << pedaco;
 }
-
-struct Caso {
-    const char* nome;
-    std::function<void(std::vector<std::string>&)> altera;
-    std::vector<Esperado> esperados;
-};
 
 const std::vector<Caso> Casos = {
     // Form.
@@ -119,22 +111,7 @@ const std::vector<Caso> Casos = {
      {{34, "88SF", 1, E}, {34, "", 1, E}, {33, "90", 33, E}, {32, "90", 33, E}}},
 };
 
-TEST(RegrasTest, CadaDefeitoDaSeuAchado) {
-    for (const auto& caso : Casos) {
-        SCOPED_TRACE(caso.nome);
-        auto linhas = LinhasLimpas();
-        caso.altera(linhas);
-        const auto achados = Verifica(Junta(linhas));
-        auto esperados = caso.esperados;
-        std::sort(esperados.begin(), esperados.end());
-        EXPECT_EQ(Resumidos(achados), esperados) << Lista(achados);
-        // The file may come from any system: no message sends the user to this one, none ends in ".:".
-        for (const auto& a : achados) {
-            EXPECT_EQ(a.Mensagem.find(".:"), std::string::npos) << a.Mensagem;
-            EXPECT_EQ(a.Mensagem.find("PRAXO"), std::string::npos) << a.Mensagem;
-        }
-    }
-}
+TEST(RegrasTest, CadaDefeitoDaSeuAchado) { Confere(LinhasLimpas(), Casos); }
 
 TEST(RegrasTest, AchadoDizCampoPosicoesEOQueCorrigir) {
     auto l = LinhasLimpas();

@@ -80,7 +80,7 @@ TEST(ResumoTest, AliquotasEmOrdemNumericaESomasSemEstouro) {
 
     const Soma esperado = Soma{1000} * 9999999999999999 + 7000;
     EXPECT_TRUE(r.VendaPorImpressora.at("BE051075600000012345").VendaBruta == esperado);
-    EXPECT_EQ(FormataCentavos(esperado), "100.000.000.000.000.060,00");
+    EXPECT_EQ(TextoCentavos(esperado), "100.000.000.000.000.060,00");
     // The sum and the grand total that follows it keep blanks between them.
     EXPECT_NE(texto.find(" 100.000.000.000.000.060,00  "), std::string::npos) << texto;
 }
@@ -94,15 +94,6 @@ TEST(ResumoTest, ColunasCabemOMaiorValor) {
     const std::string texto = TextoResumo(r);
     const std::string valor = "999.999.999.999,99";
     EXPECT_NE(texto.find(valor + "  " + valor + "  " + valor), std::string::npos) << texto;
-}
-
-TEST(RelatorioTest, CentavosEmFormaBrasileira) {
-    EXPECT_EQ(FormataCentavos(0), "0,00");
-    EXPECT_EQ(FormataCentavos(5), "0,05");
-    EXPECT_EQ(FormataCentavos(123456), "1.234,56");
-    EXPECT_EQ(FormataCentavos(123456789012), "1.234.567.890,12");
-    EXPECT_EQ(FormataCentavos(-100), "-1,00");
-    EXPECT_EQ(FormataCentavos(std::numeric_limits<std::int64_t>::max()), "92.233.720.368.547.758,07");
 }
 
 TEST(RelatorioTest, CSVProtegeSeparadorEAspas) {

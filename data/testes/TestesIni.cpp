@@ -1,37 +1,8 @@
 #include "ArquivoIni.h"
-#include "Datas.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-TEST(DatasTest, PrimeiroEUltimoDiaDoMes) {
-    struct Caso {
-        Data dia, primeiro, ultimo;
-    } casos[] = {
-        {FazData(2008, 2, 10), FazData(2008, 2, 1), FazData(2008, 2, 29)},
-        {FazData(1900, 2, 28), FazData(1900, 2, 1), FazData(1900, 2, 28)},
-        {FazData(2000, 2, 1), FazData(2000, 2, 1), FazData(2000, 2, 29)},
-        {FazData(2007, 12, 31), FazData(2007, 12, 1), FazData(2007, 12, 31)},
-        {FazData(2008, 1, 1), FazData(2008, 1, 1), FazData(2008, 1, 31)},
-        {FazData(2010, 4, 15), FazData(2010, 4, 1), FazData(2010, 4, 30)},
-    };
-    for (const auto& c : casos) {
-        EXPECT_EQ(PrimeiroDiaMes(c.dia), c.primeiro) << TextoData(c.dia);
-        EXPECT_EQ(UltimoDiaMes(c.dia), c.ultimo) << TextoData(c.dia);
-    }
-}
-
-TEST(DatasTest, TextosDeData) {
-    EXPECT_EQ(InverteData(FazData(2008, 3, 5)), "2008/03/05");
-    EXPECT_EQ(TextoData(FazData(2008, 3, 5)), "05/03/2008");
-    Data d;
-    EXPECT_TRUE(LeTextoData("31/03/2010", d));
-    EXPECT_EQ(d, FazData(2010, 3, 31));
-    EXPECT_FALSE(LeTextoData("31/02/2010", d));
-    EXPECT_FALSE(LeTextoData("2010-03-31", d));
-    EXPECT_FALSE(LeTextoData("31/03/2010x", d));
-}
 
 TEST(IniTest, PrimeiraLinhaValeESemDiferencaDeCaixa) {
     const auto ini = TArquivoIni::DeTexto(
