@@ -1,19 +1,24 @@
 // How long a large month takes to export, against the time of the run's own
 // queries alone (fetched and discarded), and how much memory the export needs.
-//   BenchExportacao [BANCO.fdb]
+//   BenchExportacao [BANCO.fdb] [--referencia ARQUIVO]
 // Builds the database from mes-grande.sql when the file does not exist. Each
 // measurement runs in a child process, so that its peak memory is its own.
+// With --referencia the file written is compared byte for byte with ARQUIVO
+// (a change that must not change the file is measured against the file of the
+// build before it); a missing ARQUIVO is written, to compare later runs with.
 #include "DMNelvora.h"
 #include "Medida.h"
 #include "Script.h"
 #include "ThExporta.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <set>
+#include <vector>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -205,8 +210,33 @@ std::size_t ItensDoMes(const std::string& banco) {
 
 }  // namespace
 
+// The first position at which two files differ, or -1 when they are the same bytes.
+long long PrimeiraDiferenca(const std::string& a, const std::string& b) {
+    std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
+    if (!fa || !fb) throw std::runtime_error("não foi possível ler " + (fa ? b : a));
+    std::vector<char> ba(1 << 20), bb(1 << 20);
+    long long posicao = 0;
+    for (;;) {
+        fa.read(ba.data(), static_cast<std::streamsize>(ba.size()));
+        fb.read(bb.data(), static_cast<std::streamsize>(bb.size()));
+        const auto na = fa.gcount(), nb = fb.gcount();
+        const auto n = std::min(na, nb);
+        for (std::streamsize i = 0; i < n; ++i)
+            if (ba[static_cast<std::size_t>(i)] != bb[static_cast<std::size_t>(i)]) return posicao + i;
+        if (na != nb) return posicao + n;
+        if (na == 0) return -1;
+        posicao += na;
+    }
+}
+
 int main(int argc, char** argv) {
-    const std::string banco = argc > 1 ? argv[1] : (fs::temp_directory_path() / "praxo-bench-mes-grande.fdb").string();
+    std::string banco = (fs::temp_directory_path() / "praxo-bench-mes-grande.fdb").string();
+    std::string referencia;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--referencia" && i + 1 < argc) referencia = argv[++i];
+        else banco = a;
+    }
     if (!fs::exists(banco)) {
         std::fprintf(stderr, "Criando %s ...\n", banco.c_str());
         const auto inicio = Relogio::now();
@@ -237,6 +267,18 @@ int main(int argc, char** argv) {
     std::printf("pico de memória da exportação:   %ld MB, %.0f bytes por item do mês (meta: até 150)\n",
                 exportacao.picoKb / 1024, static_cast<double>(exportacao.picoKb) * 1024.0 / static_cast<double>(itens));
     std::printf("carga da máquina (1 min):        %s antes, %s depois\n", cargaAntes.c_str(), CargaDaMaquina().c_str());
+    int status = 0;
+    if (!referencia.empty()) {
+        if (!fs::exists(referencia)) {
+            fs::copy_file(saida, referencia);
+            std::printf("arquivo gravado como referência:  %s\n", referencia.c_str());
+        } else if (const long long p = PrimeiraDiferenca(saida, referencia); p < 0) {
+            std::printf("arquivo igual à referência:      %s\n", referencia.c_str());
+        } else {
+            std::printf("ARQUIVO DIFERENTE da referência a partir do byte %lld\n", p);
+            status = 1;
+        }
+    }
     fs::remove(saida);
-    return 0;
+    return status;
 }
