@@ -313,11 +313,14 @@ int TConjunto::IndiceCampo(std::string_view nome) const {
     return -1;
 }
 
-TCampo TConjunto::Campo(std::string_view nome) const {
+int TConjunto::IndiceCampoGuardado(std::string_view nome) const {
     const int i = IndiceCampo(nome);
     if (i < 0) throw std::runtime_error(nome_ + ": Field '" + std::string(nome) + "' not found");
-    return TCampo(this, i);
+    if (!ColunaGuardada(i)) throw std::logic_error(nome_ + ": Field '" + std::string(nome) + "' is not kept");
+    return i;
 }
+
+TCampo TConjunto::Campo(std::string_view nome) const { return TCampo(this, IndiceCampoGuardado(nome)); }
 
 bool TConjunto::Localiza(std::string_view campo, const Valor& valor) {
     VerificaAberto();
@@ -355,12 +358,29 @@ void TConjuntoDados::DefineIndice(std::string campo) {
     if (Ativo()) AplicaFiltroEIndice();
 }
 
+void TConjuntoDados::GuardaSoColunas(const std::vector<std::string_view>& nomes) {
+    if (Ativo()) throw std::logic_error(nome_ + ": the kept columns change while the row set is open");
+    guardadas_.clear();
+    if (nomes.empty()) return;
+    std::vector<bool> guardadas(campos_.size(), false);
+    for (const auto nome : nomes) {
+        const int i = IndiceCampo(nome);
+        if (i < 0) throw std::runtime_error(nome_ + ": Field '" + std::string(nome) + "' not found");
+        guardadas[static_cast<std::size_t>(i)] = true;
+    }
+    // A calculated column reads the row as it is read: kept with its inputs.
+    const std::size_t lidas = colunas_.size() - calculos_.size();
+    for (std::size_t k = lidas; k < guardadas.size(); ++k) guardadas[k] = true;
+    guardadas_ = std::move(guardadas);
+}
+
 void TConjuntoDados::ComecaLeitura() { DescartaLinhas(); }
 
 void TConjuntoDados::LeLinha(const LinhaResultado& r) {
     const std::size_t linha = quantidade_;
     const int lidas = static_cast<int>(colunas_.size() - calculos_.size());
     for (int k = 0; k < lidas; ++k) {
+        if (!guardadas_.empty() && !guardadas_[static_cast<std::size_t>(k)]) continue;
         auto& c = colunas_[static_cast<std::size_t>(k)];
         const bool nulo = r.Nulo(k);
         if (nulo) c.MarcaNulo(linha);
@@ -557,7 +577,7 @@ int TConjuntoDados::ComparaChave(std::size_t linha, int coluna, const Valor& cha
 bool TConjuntoDados::BuscaChave(const Valor& chave) {
     VerificaAberto();
     if (campoIndice_.empty()) throw std::runtime_error(nome_ + ": No index currently active");
-    const int coluna = IndiceCampo(campoIndice_);
+    const int coluna = IndiceCampoGuardado(campoIndice_);
     // The key in the index column's own kind, so that the search follows the
     // index's order (numbers as numbers: 2 before 10).
     Valor procurado;
@@ -606,8 +626,7 @@ void TConjuntoDados::DefineFiltro(const std::string& texto) {
     std::string_view valor = apara(t.substr(op + (ehDiferente ? 2 : 1)));
     if (valor.size() < 2 || valor.front() != '\'' || valor.back() != '\'')
         throw std::runtime_error(nome_ + ": filtro não suportado: " + texto);
-    const int indice = IndiceCampo(coluna);
-    if (indice < 0) throw std::runtime_error(nome_ + ": Field '" + std::string(coluna) + "' not found");
+    const int indice = IndiceCampoGuardado(coluna);
     filtro_ = texto;
     colunaFiltro_ = indice;
     filtroDiferente_ = ehDiferente;
@@ -639,7 +658,10 @@ void TConjuntoDados::RemoveFiltro() {
 void TConjuntoDados::AplicaFiltroEIndice() {
     visiveis_.clear();
     visiveis_.shrink_to_fit();
-    const int colunaIndice = campoIndice_.empty() ? -1 : IndiceCampo(campoIndice_);
+    const int colunaIndice = campoIndice_.empty() ? -1 : IndiceCampoGuardado(campoIndice_);
+    if (colunaFiltro_ >= 0 && !ColunaGuardada(colunaFiltro_))
+        throw std::logic_error(nome_ + ": Field '" + campos_[static_cast<std::size_t>(colunaFiltro_)].nome +
+                               "' is not kept");
     todasVisiveis_ = colunaFiltro_ < 0 && colunaIndice < 0 && !condicao_;
     if (todasVisiveis_) return;
     std::vector<std::uint32_t> ordem(quantidade_);

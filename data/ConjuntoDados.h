@@ -180,10 +180,14 @@ protected:
     virtual Data DataAtual(int coluna) const = 0;
     // Whether the n-th row (0-based) holds `valor` in the column.
     virtual bool IgualEm(int registro, int coluna, const Valor& valor) const = 0;
+    // Whether the set holds the column's values.
+    virtual bool ColunaGuardada(int /*coluna*/) const { return true; }
 
     // A column held only in the row set (not read from the result).
     void AcrescentaCampoProprio(DefinicaoCampo campo);
     int IndiceCampo(std::string_view nome) const;
+    // The index of a column the set holds, or an error that names it.
+    int IndiceCampoGuardado(std::string_view nome) const;
     void VerificaAberto() const;
 
     std::string nome_;
@@ -239,6 +243,13 @@ public:
     // Memory held by the rows, for the benchmark.
     std::size_t BytesDasLinhas() const;
 
+    // Only these columns are kept by the openings that follow: a walk that
+    // reads a few columns of a wide result holds and fills no more. The others
+    // must still be in the result, but asking for one of them (Campo, a
+    // filter, the index) fails. Given while the set is closed; an empty list
+    // keeps every column again.
+    void GuardaSoColunas(const std::vector<std::string_view>& nomes);
+
 protected:
     void ComecaLeitura() override;
     void LeLinha(const LinhaResultado& linha) override;
@@ -251,6 +262,9 @@ protected:
     double RealAtual(int coluna) const override;
     Data DataAtual(int coluna) const override;
     bool IgualEm(int registro, int coluna, const Valor& valor) const override;
+    bool ColunaGuardada(int coluna) const override {
+        return guardadas_.empty() || guardadas_[static_cast<std::size_t>(coluna)];
+    }
 
 private:
     static constexpr std::size_t SemLinha = static_cast<std::size_t>(-1);
@@ -268,6 +282,7 @@ private:
     bool AntesNoIndice(std::size_t a, std::size_t b, int coluna) const;
 
     std::vector<ColunaCompacta> colunas_;
+    std::vector<bool> guardadas_;    // by column, when only some are kept; empty keeps all
     std::vector<Calculo> calculos_;  // one per calculated column, in order
     std::string campoIndice_;
     TextosGuardados textos_;
