@@ -5,6 +5,12 @@
 #include "ParametrosSql.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -255,7 +261,7 @@ void TConjunto::Abre() {
     ComecaLeitura();
     try {
         comando_->Abre(transacao, [&](const unsigned char* dados) {
-            LeLinha(LinhaResultado(resultado, origens_, campos_, dados));
+            LeLinha(LinhaResultado(resultado, origens_, campos_, dados, comando_->TamanhoLinha()));
         });
         TerminaLeitura();
     } catch (...) {
@@ -374,9 +380,151 @@ void TConjuntoDados::GuardaSoColunas(const std::vector<std::string_view>& nomes)
     guardadas_ = std::move(guardadas);
 }
 
+// ---------------------------------------------------------------- reading on a second thread
+
+namespace {
+
+std::atomic<std::size_t> LimiarLeituraParalela{8192};
+
+}  // namespace
+
+// The rows of a long result, copied as the engine hands them over and taken
+// apart into the columns on a thread of its own, in their order, so that the
+// engine goes on fetching meanwhile. The rows travel in blocks; a few blocks
+// at most wait, so that a slow side holds the other back instead of filling
+// memory. The set's columns belong to the thread until Termina or Abandona
+// has joined it.
+class TConjuntoDados::LeituraParalela {
+public:
+    LeituraParalela(TConjuntoDados& conjunto, const LinhaResultado& modelo)
+        : conjunto_(conjunto),
+          modelo_(modelo),
+          tamanhoLinha_(modelo.Tamanho()),
+          linhasPorBloco_(std::max<std::size_t>(16, TamanhoBloco / std::max<std::size_t>(1, modelo.Tamanho()))) {
+        atual_.reserve(linhasPorBloco_ * tamanhoLinha_);
+        thread_ = std::thread([this] { Trabalha(); });
+    }
+    ~LeituraParalela() { Abandona(); }
+    LeituraParalela(const LeituraParalela&) = delete;
+    LeituraParalela& operator=(const LeituraParalela&) = delete;
+
+    // On the fetching thread: one more row.
+    void Acrescenta(const unsigned char* dados) {
+        atual_.insert(atual_.end(), dados, dados + tamanhoLinha_);
+        if (atual_.size() >= linhasPorBloco_ * tamanhoLinha_) Entrega();
+    }
+    // Every row was fetched: waits until all are in the columns; the
+    // thread's failure, if any, goes on from here.
+    void Termina() {
+        if (!atual_.empty()) Entrega();
+        {
+            std::lock_guard trava(mutex_);
+            fim_ = true;
+        }
+        avisoTrabalho_.notify_one();
+        Junta();
+        if (erro_) std::rethrow_exception(erro_);
+    }
+    // The opening failed or was stopped: the thread stops at its next block.
+    void Abandona() noexcept {
+        {
+            std::lock_guard trava(mutex_);
+            fim_ = true;
+            abandonada_ = true;
+        }
+        avisoTrabalho_.notify_one();
+        Junta();
+    }
+
+private:
+    static constexpr std::size_t TamanhoBloco = 256 * 1024;
+    static constexpr std::size_t BlocosEsperando = 4;
+
+    void Entrega() {
+        std::unique_lock trava(mutex_);
+        avisoEspaco_.wait(trava, [&] { return cheios_.size() < BlocosEsperando || erro_; });
+        if (erro_) {
+            trava.unlock();
+            Junta();
+            std::rethrow_exception(erro_);
+        }
+        cheios_.push_back(std::move(atual_));
+        if (!livres_.empty()) {
+            atual_ = std::move(livres_.back());
+            livres_.pop_back();
+        } else {
+            atual_ = {};
+        }
+        trava.unlock();
+        avisoTrabalho_.notify_one();
+        atual_.clear();
+        atual_.reserve(linhasPorBloco_ * tamanhoLinha_);
+    }
+
+    void Trabalha() {
+        for (;;) {
+            std::vector<unsigned char> bloco;
+            {
+                std::unique_lock trava(mutex_);
+                avisoTrabalho_.wait(trava, [&] { return !cheios_.empty() || fim_; });
+                if (abandonada_ || cheios_.empty()) return;
+                bloco = std::move(cheios_.front());
+                cheios_.pop_front();
+            }
+            try {
+                for (std::size_t i = 0; i + tamanhoLinha_ <= bloco.size(); i += tamanhoLinha_)
+                    conjunto_.GuardaLinha(modelo_.ComDados(bloco.data() + i));
+            } catch (...) {
+                std::lock_guard trava(mutex_);
+                erro_ = std::current_exception();
+                avisoEspaco_.notify_one();
+                return;
+            }
+            {
+                std::lock_guard trava(mutex_);
+                livres_.push_back(std::move(bloco));
+            }
+            avisoEspaco_.notify_one();
+        }
+    }
+
+    void Junta() noexcept {
+        if (thread_.joinable()) thread_.join();
+    }
+
+    TConjuntoDados& conjunto_;
+    const LinhaResultado modelo_;
+    const std::size_t tamanhoLinha_;
+    const std::size_t linhasPorBloco_;
+    std::vector<unsigned char> atual_;  // the block being filled, on the fetching thread
+    std::mutex mutex_;
+    std::condition_variable avisoTrabalho_, avisoEspaco_;
+    std::deque<std::vector<unsigned char>> cheios_;  // guarded by mutex_
+    std::vector<std::vector<unsigned char>> livres_;
+    bool fim_ = false, abandonada_ = false;
+    std::exception_ptr erro_;
+    std::thread thread_;
+};
+
+void TConjuntoDados::DefineLimiarLeituraParalela(std::size_t linhas) { LimiarLeituraParalela = linhas; }
+
 void TConjuntoDados::ComecaLeitura() { DescartaLinhas(); }
 
 void TConjuntoDados::LeLinha(const LinhaResultado& r) {
+    if (paralela_) {
+        paralela_->Acrescenta(r.Dados());
+        return;
+    }
+    GuardaLinha(r);
+    // A long result: the rows that follow are taken apart beside the fetch.
+    // A calculated column runs the caller's code, which stays on its thread.
+    const std::size_t limiar = LimiarLeituraParalela;
+    if (limiar > 0 && quantidade_ == limiar && calculos_.empty() && r.Tamanho() > 0 &&
+        std::thread::hardware_concurrency() > 1)
+        paralela_ = std::make_unique<LeituraParalela>(*this, r);
+}
+
+void TConjuntoDados::GuardaLinha(const LinhaResultado& r) {
     const std::size_t linha = quantidade_;
     const int lidas = static_cast<int>(colunas_.size() - calculos_.size());
     for (int k = 0; k < lidas; ++k) {
@@ -430,12 +578,17 @@ void TConjuntoDados::LeLinha(const LinhaResultado& r) {
 }
 
 void TConjuntoDados::TerminaLeitura() {
+    if (paralela_) {
+        paralela_->Termina();
+        paralela_.reset();
+    }
     textos_.Fixa();
     for (auto& c : colunas_) c.Fixa();
     AplicaFiltroEIndice();
 }
 
 void TConjuntoDados::DescartaLinhas() {
+    paralela_.reset();  // stops and joins the thread before its columns go
     linhaEmAvaliacao_ = SemLinha;
     for (auto& c : colunas_) c.Limpa();
     quantidade_ = 0;

@@ -90,8 +90,15 @@ protected:
 class LinhaResultado {
 public:
     LinhaResultado(const std::vector<fb::ColunaResultado>& resultado, const std::vector<int>& origens,
-                   const std::vector<DefinicaoCampo>& campos, const unsigned char* dados)
-        : resultado_(resultado), origens_(origens), campos_(campos), dados_(dados) {}
+                   const std::vector<DefinicaoCampo>& campos, const unsigned char* dados, std::size_t tamanho)
+        : resultado_(resultado), origens_(origens), campos_(campos), dados_(dados), tamanho_(tamanho) {}
+    // The row's buffer as the engine filled it, and its size.
+    const unsigned char* Dados() const { return dados_; }
+    std::size_t Tamanho() const { return tamanho_; }
+    // The same columns read from another copy of a row.
+    LinhaResultado ComDados(const unsigned char* dados) const {
+        return LinhaResultado(resultado_, origens_, campos_, dados, tamanho_);
+    }
     bool Nulo(int coluna) const;
     // The text cut to its declared size, or blank-padded to it when fixed;
     // `espaco` holds it when it had to be changed.
@@ -111,6 +118,7 @@ private:
     const std::vector<int>& origens_;
     const std::vector<DefinicaoCampo>& campos_;
     const unsigned char* dados_;
+    std::size_t tamanho_;
 };
 
 class TConjunto {
@@ -243,6 +251,11 @@ public:
     // Memory held by the rows, for the benchmark.
     std::size_t BytesDasLinhas() const;
 
+    // A result of more rows than this is taken apart into columns on a thread
+    // of its own while the engine fetches the rows that follow (on a machine
+    // of more than one processor); 0 never does. For the tests.
+    static void DefineLimiarLeituraParalela(std::size_t linhas);
+
     // Only these columns are kept by the openings that follow: a walk that
     // reads a few columns of a wide result holds and fills no more. The others
     // must still be in the result, but asking for one of them (Campo, a
@@ -267,7 +280,11 @@ protected:
     }
 
 private:
+    class LeituraParalela;
     static constexpr std::size_t SemLinha = static_cast<std::size_t>(-1);
+    // Takes one row apart into the columns.
+    void GuardaLinha(const LinhaResultado& linha);
+    void ParaLeituraParalela();
     std::size_t LinhaAtual() const;
     std::size_t LinhaDoRegistro(int registro) const {
         return todasVisiveis_ ? static_cast<std::size_t>(registro) : visiveis_[static_cast<std::size_t>(registro)];
@@ -298,4 +315,6 @@ private:
     bool filtroDiferente_ = false;
     std::string valorFiltro_;
     std::function<bool(const TConjuntoDados&)> condicao_;
+    // While a long result is read: the thread that takes its rows apart.
+    std::unique_ptr<LeituraParalela> paralela_;
 };
