@@ -302,14 +302,19 @@ int main(int argc, char** argv) {
         const Medida b = EmProcessoFilho([&] { return Exporta(banco, saida); });
         if (rodadas > 1)
             std::printf(
-                "rodada %d: (a) %.2f s, processador %.2f s; (b) %.2f s, processador %.2f s; razões %.2f e %.2f "
-                "(carga %s)\n",
-                r, a.segundos, a.processador, b.segundos, b.processador, b.segundos / a.segundos,
-                b.processador / a.processador, CargaDaMaquina().c_str());
+                "rodada %d: (a) %.2f s, processador %.2f s; (b) %.2f s, processador %.2f s (%.2f s no thread "
+                "da exportação); razões %.2f, %.2f e %.2f (carga %s)\n",
+                r, a.segundos, a.processador, b.segundos, b.processador, b.processadorPrincipal,
+                b.segundos / a.segundos, b.processador / a.processador, b.processadorPrincipal / a.processadorPrincipal,
+                CargaDaMaquina().c_str());
         if (r == 1 || a.segundos < consultas.segundos) consultas.segundos = a.segundos;
         if (r == 1 || a.processador < consultas.processador) consultas.processador = a.processador;
         if (r == 1 || b.segundos < exportacao.segundos) exportacao.segundos = b.segundos;
         if (r == 1 || b.processador < exportacao.processador) exportacao.processador = b.processador;
+        if (r == 1 || a.processadorPrincipal < consultas.processadorPrincipal)
+            consultas.processadorPrincipal = a.processadorPrincipal;
+        if (r == 1 || b.processadorPrincipal < exportacao.processadorPrincipal)
+            exportacao.processadorPrincipal = b.processadorPrincipal;
         consultas.quantidade = a.quantidade;
         exportacao.quantidade = b.quantidade;
         consultas.picoKb = std::max(consultas.picoKb, a.picoKb);
@@ -324,6 +329,11 @@ int main(int argc, char** argv) {
     std::printf("razão (b)/(a):                   %.2f (meta: até 1,05)\n", exportacao.segundos / consultas.segundos);
     std::printf("tempo de processador (a) e (b):  %.2f s e %.2f s, razão %.2f\n", consultas.processador,
                 exportacao.processador, exportacao.processador / consultas.processador);
+    // On two free processors the export lasts about as long as its own
+    // thread works: the rows are taken apart beside it.
+    std::printf("processador do thread da exportação: (a) %.2f s, (b) %.2f s, razão %.2f\n",
+                consultas.processadorPrincipal, exportacao.processadorPrincipal,
+                exportacao.processadorPrincipal / consultas.processadorPrincipal);
     std::printf("registros gravados por segundo:  %.0f\n",
                 static_cast<double>(exportacao.quantidade) / exportacao.segundos);
     std::printf("pico de memória da exportação:   %ld MB, %.0f bytes por item do mês (meta: até 150)\n",
