@@ -517,10 +517,8 @@ void TConjuntoDados::LeLinha(const LinhaResultado& r) {
     }
     GuardaLinha(r);
     // A long result: the rows that follow are taken apart beside the fetch.
-    // A calculated column runs the caller's code, which stays on its thread.
     const std::size_t limiar = LimiarLeituraParalela;
-    if (limiar > 0 && quantidade_ == limiar && calculos_.empty() && r.Tamanho() > 0 &&
-        std::thread::hardware_concurrency() > 1)
+    if (limiar > 0 && quantidade_ == limiar && r.Tamanho() > 0 && std::thread::hardware_concurrency() > 1)
         paralela_ = std::make_unique<LeituraParalela>(*this, r);
 }
 

@@ -232,7 +232,9 @@ public:
     ~TConjuntoDados() override;
 
     // A calculated text column, held only in the row set and computed for
-    // every row as it is read; the calculation reads the row's columns.
+    // every row as it is read; the calculation reads the row's columns and
+    // nothing else that changes: for a long result it runs on the thread that
+    // takes the rows apart.
     void AcrescentaCalculado(DefinicaoCampo campo, Calculo calculo);
     // An index: rows are ordered by this column and found by key on it.
     void DefineIndice(std::string campo);

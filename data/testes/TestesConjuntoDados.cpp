@@ -277,8 +277,8 @@ TEST_F(ConjuntoDadosTest, GuardaSoAsColunasPedidas) {
 }
 
 // Rows taken apart on the second thread, from the first row, from the middle,
-// or never, read back the same; the blocks between the threads end at row
-// counts that do not divide the result evenly.
+// or never, read back the same, calculated columns too; the blocks between
+// the threads end at row counts that do not divide the result evenly.
 TEST_F(ConjuntoDadosTest, LeituraNoSegundoThreadDaOsMesmosValores) {
     struct Restaura {
         ~Restaura() { TConjuntoDados::DefineLimiarLeituraParalela(8192); }
@@ -289,6 +289,9 @@ TEST_F(ConjuntoDadosTest, LeituraNoSegundoThreadDaOsMesmosValores) {
                       "  TEXTO = IIF(MOD(I, 5) = 0, NULL, 'produto ' || MOD(I, 997)); VALOR = I * 0.25;",
                       "  FIXO = MOD(I, 3); SUSPEND; END END"},
                      {Inteiro("I"), Texto("TEXTO", 30), Decimal("VALOR", 2), TextoFixo("FIXO", 4)});
+    c.AcrescentaCalculado(Texto("PAR", 3), [](const TConjuntoDados& linha) {
+        return linha.Campo("I").Inteiro() % 2 == 0 ? "SIM" : "NAO";
+    });
     c.DefineConexao(&dm->SQLConnectionPRAXO);
     for (const std::size_t limiar : {std::size_t{0}, std::size_t{1}, std::size_t{777}, std::size_t{25003}}) {
         SCOPED_TRACE(limiar);
@@ -296,7 +299,8 @@ TEST_F(ConjuntoDadosTest, LeituraNoSegundoThreadDaOsMesmosValores) {
         c.Fecha();
         c.Abre();
         ASSERT_EQ(c.QuantidadeRegistros(), 25003);
-        const auto i = c.Campo("I"), texto = c.Campo("TEXTO"), valor = c.Campo("VALOR"), fixo = c.Campo("FIXO");
+        const auto i = c.Campo("I"), texto = c.Campo("TEXTO"), valor = c.Campo("VALOR"), fixo = c.Campo("FIXO"),
+                   par = c.Campo("PAR");
         int n = 0;
         for (c.Primeiro(); !c.Fim(); c.Proximo()) {
             ++n;
@@ -305,6 +309,7 @@ TEST_F(ConjuntoDadosTest, LeituraNoSegundoThreadDaOsMesmosValores) {
             ASSERT_EQ(texto.Texto(), n % 5 == 0 ? "" : "produto " + std::to_string(n % 997)) << n;
             ASSERT_EQ(valor.Real(), n * 0.25) << n;
             ASSERT_EQ(fixo.Texto(), std::to_string(n % 3) + "   ") << n;
+            ASSERT_EQ(par.Texto(), n % 2 == 0 ? "SIM" : "NAO") << n;
         }
         ASSERT_EQ(n, 25003);
     }
