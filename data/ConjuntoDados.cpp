@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstddef>
+#include <cstring>
 #include <deque>
 #include <exception>
 #include <mutex>
@@ -400,8 +402,9 @@ public:
         : conjunto_(conjunto),
           modelo_(modelo),
           tamanhoLinha_(modelo.Tamanho()),
-          linhasPorBloco_(std::max<std::size_t>(16, TamanhoBloco / std::max<std::size_t>(1, modelo.Tamanho()))) {
-        atual_.reserve(linhasPorBloco_ * tamanhoLinha_);
+          passo_((tamanhoLinha_ + Alinhamento - 1) / Alinhamento * Alinhamento),
+          linhasPorBloco_(std::max<std::size_t>(16, TamanhoBloco / passo_)) {
+        atual_.reserve(linhasPorBloco_ * passo_);
         thread_ = std::thread([this] { Trabalha(); });
     }
     ~LeituraParalela() { Abandona(); }
@@ -410,8 +413,10 @@ public:
 
     // On the fetching thread: one more row.
     void Acrescenta(const unsigned char* dados) {
-        atual_.insert(atual_.end(), dados, dados + tamanhoLinha_);
-        if (atual_.size() >= linhasPorBloco_ * tamanhoLinha_) Entrega();
+        const std::size_t inicio = atual_.size();
+        atual_.resize(inicio + passo_);
+        std::memcpy(atual_.data() + inicio, dados, tamanhoLinha_);
+        if (atual_.size() >= linhasPorBloco_ * passo_) Entrega();
     }
     // Every row was fetched: waits until all are in the columns; the
     // thread's failure, if any, goes on from here.
@@ -438,6 +443,9 @@ public:
 
 private:
     static constexpr std::size_t TamanhoBloco = 256 * 1024;
+    // Each copy starts where the engine's buffer starts, at a multiple of
+    // this, so that its numbers lie as aligned as in the engine's buffer.
+    static constexpr std::size_t Alinhamento = alignof(std::max_align_t);
     static constexpr std::size_t BlocosEsperando = 4;
 
     void Entrega() {
@@ -458,7 +466,7 @@ private:
         trava.unlock();
         avisoTrabalho_.notify_one();
         atual_.clear();
-        atual_.reserve(linhasPorBloco_ * tamanhoLinha_);
+        atual_.reserve(linhasPorBloco_ * passo_);
     }
 
     void Trabalha() {
@@ -472,7 +480,7 @@ private:
                 cheios_.pop_front();
             }
             try {
-                for (std::size_t i = 0; i + tamanhoLinha_ <= bloco.size(); i += tamanhoLinha_)
+                for (std::size_t i = 0; i + passo_ <= bloco.size(); i += passo_)
                     conjunto_.GuardaLinha(modelo_.ComDados(bloco.data() + i));
             } catch (...) {
                 std::lock_guard trava(mutex_);
@@ -495,6 +503,7 @@ private:
     TConjuntoDados& conjunto_;
     const LinhaResultado modelo_;
     const std::size_t tamanhoLinha_;
+    const std::size_t passo_;  // the row's size rounded up to Alinhamento
     const std::size_t linhasPorBloco_;
     std::vector<unsigned char> atual_;  // the block being filled, on the fetching thread
     std::mutex mutex_;
