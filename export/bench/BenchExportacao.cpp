@@ -261,7 +261,12 @@ int main(int argc, char** argv) {
         else if (a == "--rodadas" && i + 1 < argc) rodadas = std::max(1, std::atoi(argv[++i]));
         else if (a == "--so-exportacao") soExportacao = true;
         else if (a == "--so-consultas") soConsultas = true;
-        else banco = a;
+        else if (a.starts_with("-")) {
+            std::fprintf(stderr,
+                         "Uso: BenchExportacao [BANCO.fdb] [--referencia ARQUIVO] [--rodadas N] "
+                         "[--so-exportacao | --so-consultas]\n");
+            return a == "--help" ? 0 : 2;
+        } else banco = a;
     }
     if (!fs::exists(banco)) {
         std::fprintf(stderr, "Criando %s ...\n", banco.c_str());
