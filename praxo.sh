@@ -145,7 +145,8 @@ sanitiza() {
   unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
   export TSAN_OPTIONS="suppressions=$RAIZ/.ci/tsan.supp:detect_deadlocks=0"
   echo "== ThreadSanitizer (build-tsan)"
-  sanitiza_uma threads "$RAIZ/build-tsan" threads TestesSistema TestesJanelas TestesExportacao TestesJanela TestesReducaoZ TestesComando
+  sanitiza_uma threads "$RAIZ/build-tsan" threads TestesSistema TestesJanelas TestesDados TestesExportacao \
+    TestesJanela TestesReducaoZ TestesComando
   unset TSAN_OPTIONS
 }
 

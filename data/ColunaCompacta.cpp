@@ -1,6 +1,7 @@
 #include "ColunaCompacta.h"
 
 #include <climits>
+#include <cstring>
 
 const std::int64_t Potencia10[11] = {1,       10,       100,       1000,       10000,        100000,
                                      1000000, 10000000, 100000000, 1000000000, 10000000000LL};
@@ -22,9 +23,26 @@ std::size_t TamanhoTabela(std::size_t n) {
 
 std::uint32_t Espalha(std::uint64_t h) { return static_cast<std::uint32_t>((h * 0x9E3779B97F4A7C15ULL) >> 32); }
 
+// Eight bytes at a time, each word mixed in by a multiplication; Espalha
+// mixes the result again before it picks a slot.
 std::uint64_t Resumo(std::string_view t) {
-    std::uint64_t h = 1469598103934665603ULL;  // FNV-1a
-    for (unsigned char c : t) h = (h ^ c) * 1099511628211ULL;
+    std::uint64_t h = t.size() * 0x9E3779B97F4A7C15ULL;
+    const char* p = t.data();
+    std::size_t n = t.size();
+    auto mistura = [&h](std::uint64_t palavra) {
+        h = (h ^ palavra) * 0xBF58476D1CE4E5B9ULL;
+        h ^= h >> 31;
+    };
+    for (; n >= 8; p += 8, n -= 8) {
+        std::uint64_t palavra;
+        std::memcpy(&palavra, p, 8);
+        mistura(palavra);
+    }
+    if (n > 0) {
+        std::uint64_t palavra = 0;
+        std::memcpy(&palavra, p, n);
+        mistura(palavra);
+    }
     return h;
 }
 

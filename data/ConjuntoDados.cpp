@@ -6,6 +6,14 @@
 #include "Texto.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstring>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -250,7 +258,7 @@ void TConjunto::Abre() {
     ComecaLeitura();
     try {
         comando_->Abre(transacao, [&](const unsigned char* dados) {
-            LeLinha(LinhaResultado(resultado, origens_, campos_, dados));
+            LeLinha(LinhaResultado(resultado, origens_, campos_, dados, comando_->TamanhoLinha()));
         });
         TerminaLeitura();
     } catch (...) {
@@ -308,11 +316,14 @@ int TConjunto::IndiceCampo(std::string_view nome) const {
     return -1;
 }
 
-TCampo TConjunto::Campo(std::string_view nome) const {
+int TConjunto::IndiceCampoGuardado(std::string_view nome) const {
     const int i = IndiceCampo(nome);
     if (i < 0) throw std::runtime_error(nome_ + ": Field '" + std::string(nome) + "' not found");
-    return TCampo(this, i);
+    if (!ColunaGuardada(i)) throw std::logic_error(nome_ + ": Field '" + std::string(nome) + "' is not kept");
+    return i;
 }
+
+TCampo TConjunto::Campo(std::string_view nome) const { return TCampo(this, IndiceCampoGuardado(nome)); }
 
 bool TConjunto::Localiza(std::string_view campo, const Valor& valor) {
     VerificaAberto();
@@ -350,12 +361,176 @@ void TConjuntoDados::DefineIndice(std::string campo) {
     if (Ativo()) AplicaFiltroEIndice();
 }
 
+void TConjuntoDados::GuardaSoColunas(const std::vector<std::string_view>& nomes) {
+    if (Ativo()) throw std::logic_error(nome_ + ": the kept columns change while the row set is open");
+    guardadas_.clear();
+    if (nomes.empty()) return;
+    std::vector<bool> guardadas(campos_.size(), false);
+    for (const auto nome : nomes) {
+        const int i = IndiceCampo(nome);
+        if (i < 0) throw std::runtime_error(nome_ + ": Field '" + std::string(nome) + "' not found");
+        guardadas[static_cast<std::size_t>(i)] = true;
+    }
+    // A calculated column reads the row as it is read: kept with its inputs.
+    const std::size_t lidas = colunas_.size() - calculos_.size();
+    for (std::size_t k = lidas; k < guardadas.size(); ++k) guardadas[k] = true;
+    guardadas_ = std::move(guardadas);
+}
+
+// ---------------------------------------------------------------- reading on a second thread
+
+namespace {
+
+std::atomic<std::size_t> LimiarLeituraParalela{8192};
+
+}  // namespace
+
+// The rows of a long result, copied as the engine hands them over and taken
+// apart into the columns on a thread of its own, in their order, so that the
+// engine goes on fetching meanwhile. The rows travel in blocks; a few blocks
+// at most wait, so that a slow side holds the other back instead of filling
+// memory. The set's columns belong to the thread until Termina or Abandona
+// has joined it.
+class TConjuntoDados::LeituraParalela {
+public:
+    LeituraParalela(TConjuntoDados& conjunto, const LinhaResultado& modelo)
+        : conjunto_(conjunto),
+          modelo_(modelo),
+          tamanhoLinha_(modelo.Tamanho()),
+          passo_((tamanhoLinha_ + Alinhamento - 1) / Alinhamento * Alinhamento),
+          linhasPorBloco_(std::max<std::size_t>(16, TamanhoBloco / passo_)) {
+        atual_.reserve(linhasPorBloco_ * passo_);
+        thread_ = std::thread([this] { Trabalha(); });
+    }
+    ~LeituraParalela() { Abandona(); }
+    LeituraParalela(const LeituraParalela&) = delete;
+    LeituraParalela& operator=(const LeituraParalela&) = delete;
+
+    // On the fetching thread: one more row.
+    void Acrescenta(const unsigned char* dados) {
+        const std::size_t inicio = atual_.size();
+        atual_.resize(inicio + passo_);
+        std::memcpy(atual_.data() + inicio, dados, tamanhoLinha_);
+        if (atual_.size() >= linhasPorBloco_ * passo_) Entrega();
+    }
+    // Every row was fetched: waits until all are in the columns; the
+    // thread's failure, if any, goes on from here.
+    void Termina() {
+        if (!atual_.empty()) Entrega();
+        {
+            std::lock_guard trava(mutex_);
+            fim_ = true;
+        }
+        avisoTrabalho_.notify_one();
+        Junta();
+        if (erro_) std::rethrow_exception(erro_);
+    }
+    // The opening failed or was stopped: the thread stops at its next block.
+    void Abandona() noexcept {
+        {
+            std::lock_guard trava(mutex_);
+            fim_ = true;
+            abandonada_ = true;
+        }
+        avisoTrabalho_.notify_one();
+        Junta();
+    }
+
+private:
+    static constexpr std::size_t TamanhoBloco = 256 * 1024;
+    // Each copy starts where the engine's buffer starts, at a multiple of
+    // this, so that its numbers lie as aligned as in the engine's buffer.
+    static constexpr std::size_t Alinhamento = alignof(std::max_align_t);
+    static constexpr std::size_t BlocosEsperando = 4;
+
+    void Entrega() {
+        std::unique_lock trava(mutex_);
+        avisoEspaco_.wait(trava, [&] { return cheios_.size() < BlocosEsperando || erro_; });
+        if (erro_) {
+            trava.unlock();
+            Junta();
+            std::rethrow_exception(erro_);
+        }
+        cheios_.push_back(std::move(atual_));
+        if (!livres_.empty()) {
+            atual_ = std::move(livres_.back());
+            livres_.pop_back();
+        } else {
+            atual_ = {};
+        }
+        trava.unlock();
+        avisoTrabalho_.notify_one();
+        atual_.clear();
+        atual_.reserve(linhasPorBloco_ * passo_);
+    }
+
+    void Trabalha() {
+        for (;;) {
+            std::vector<unsigned char> bloco;
+            {
+                std::unique_lock trava(mutex_);
+                avisoTrabalho_.wait(trava, [&] { return !cheios_.empty() || fim_; });
+                if (abandonada_ || cheios_.empty()) return;
+                bloco = std::move(cheios_.front());
+                cheios_.pop_front();
+            }
+            try {
+                for (std::size_t i = 0; i + passo_ <= bloco.size(); i += passo_)
+                    conjunto_.GuardaLinha(modelo_.ComDados(bloco.data() + i));
+            } catch (...) {
+                std::lock_guard trava(mutex_);
+                erro_ = std::current_exception();
+                avisoEspaco_.notify_one();
+                return;
+            }
+            {
+                std::lock_guard trava(mutex_);
+                livres_.push_back(std::move(bloco));
+            }
+            avisoEspaco_.notify_one();
+        }
+    }
+
+    void Junta() noexcept {
+        if (thread_.joinable()) thread_.join();
+    }
+
+    TConjuntoDados& conjunto_;
+    const LinhaResultado modelo_;
+    const std::size_t tamanhoLinha_;
+    const std::size_t passo_;  // the row's size rounded up to Alinhamento
+    const std::size_t linhasPorBloco_;
+    std::vector<unsigned char> atual_;  // the block being filled, on the fetching thread
+    std::mutex mutex_;
+    std::condition_variable avisoTrabalho_, avisoEspaco_;
+    std::deque<std::vector<unsigned char>> cheios_;  // guarded by mutex_
+    std::vector<std::vector<unsigned char>> livres_;
+    bool fim_ = false, abandonada_ = false;
+    std::exception_ptr erro_;
+    std::thread thread_;
+};
+
+void TConjuntoDados::DefineLimiarLeituraParalela(std::size_t linhas) { LimiarLeituraParalela = linhas; }
+
 void TConjuntoDados::ComecaLeitura() { DescartaLinhas(); }
 
 void TConjuntoDados::LeLinha(const LinhaResultado& r) {
+    if (paralela_) {
+        paralela_->Acrescenta(r.Dados());
+        return;
+    }
+    GuardaLinha(r);
+    // A long result: the rows that follow are taken apart beside the fetch.
+    const std::size_t limiar = LimiarLeituraParalela;
+    if (limiar > 0 && quantidade_ == limiar && r.Tamanho() > 0 && std::thread::hardware_concurrency() > 1)
+        paralela_ = std::make_unique<LeituraParalela>(*this, r);
+}
+
+void TConjuntoDados::GuardaLinha(const LinhaResultado& r) {
     const std::size_t linha = quantidade_;
     const int lidas = static_cast<int>(colunas_.size() - calculos_.size());
     for (int k = 0; k < lidas; ++k) {
+        if (!guardadas_.empty() && !guardadas_[static_cast<std::size_t>(k)]) continue;
         auto& c = colunas_[static_cast<std::size_t>(k)];
         const bool nulo = r.Nulo(k);
         if (nulo) c.MarcaNulo(linha);
@@ -405,12 +580,17 @@ void TConjuntoDados::LeLinha(const LinhaResultado& r) {
 }
 
 void TConjuntoDados::TerminaLeitura() {
+    if (paralela_) {
+        paralela_->Termina();
+        paralela_.reset();
+    }
     textos_.Fixa();
     for (auto& c : colunas_) c.Fixa();
     AplicaFiltroEIndice();
 }
 
 void TConjuntoDados::DescartaLinhas() {
+    paralela_.reset();  // stops and joins the thread before its columns go
     linhaEmAvaliacao_ = SemLinha;
     for (auto& c : colunas_) c.Limpa();
     quantidade_ = 0;
@@ -552,7 +732,7 @@ int TConjuntoDados::ComparaChave(std::size_t linha, int coluna, const Valor& cha
 bool TConjuntoDados::BuscaChave(const Valor& chave) {
     VerificaAberto();
     if (campoIndice_.empty()) throw std::runtime_error(nome_ + ": No index currently active");
-    const int coluna = IndiceCampo(campoIndice_);
+    const int coluna = IndiceCampoGuardado(campoIndice_);
     // The key in the index column's own kind, so that the search follows the
     // index's order (numbers as numbers: 2 before 10).
     Valor procurado;
@@ -601,8 +781,7 @@ void TConjuntoDados::DefineFiltro(const std::string& texto) {
     std::string_view valor = apara(t.substr(op + (ehDiferente ? 2 : 1)));
     if (valor.size() < 2 || valor.front() != '\'' || valor.back() != '\'')
         throw std::runtime_error(nome_ + ": filtro não suportado: " + texto);
-    const int indice = IndiceCampo(coluna);
-    if (indice < 0) throw std::runtime_error(nome_ + ": Field '" + std::string(coluna) + "' not found");
+    const int indice = IndiceCampoGuardado(coluna);
     filtro_ = texto;
     colunaFiltro_ = indice;
     filtroDiferente_ = ehDiferente;
@@ -634,7 +813,10 @@ void TConjuntoDados::RemoveFiltro() {
 void TConjuntoDados::AplicaFiltroEIndice() {
     visiveis_.clear();
     visiveis_.shrink_to_fit();
-    const int colunaIndice = campoIndice_.empty() ? -1 : IndiceCampo(campoIndice_);
+    const int colunaIndice = campoIndice_.empty() ? -1 : IndiceCampoGuardado(campoIndice_);
+    if (colunaFiltro_ >= 0 && !ColunaGuardada(colunaFiltro_))
+        throw std::logic_error(nome_ + ": Field '" + campos_[static_cast<std::size_t>(colunaFiltro_)].nome +
+                               "' is not kept");
     todasVisiveis_ = colunaFiltro_ < 0 && colunaIndice < 0 && !condicao_;
     if (todasVisiveis_) return;
     std::vector<std::uint32_t> ordem(quantidade_);

@@ -90,8 +90,15 @@ protected:
 class LinhaResultado {
 public:
     LinhaResultado(const std::vector<fb::ColunaResultado>& resultado, const std::vector<int>& origens,
-                   const std::vector<DefinicaoCampo>& campos, const unsigned char* dados)
-        : resultado_(resultado), origens_(origens), campos_(campos), dados_(dados) {}
+                   const std::vector<DefinicaoCampo>& campos, const unsigned char* dados, std::size_t tamanho)
+        : resultado_(resultado), origens_(origens), campos_(campos), dados_(dados), tamanho_(tamanho) {}
+    // The row's buffer as the engine filled it, and its size.
+    const unsigned char* Dados() const { return dados_; }
+    std::size_t Tamanho() const { return tamanho_; }
+    // The same columns read from another copy of a row.
+    LinhaResultado ComDados(const unsigned char* dados) const {
+        return LinhaResultado(resultado_, origens_, campos_, dados, tamanho_);
+    }
     bool Nulo(int coluna) const;
     // The text cut to its declared size, or blank-padded to it when fixed;
     // `espaco` holds it when it had to be changed.
@@ -111,6 +118,7 @@ private:
     const std::vector<int>& origens_;
     const std::vector<DefinicaoCampo>& campos_;
     const unsigned char* dados_;
+    std::size_t tamanho_;
 };
 
 class TConjunto {
@@ -180,10 +188,14 @@ protected:
     virtual Data DataAtual(int coluna) const = 0;
     // Whether the n-th row (0-based) holds `valor` in the column.
     virtual bool IgualEm(int registro, int coluna, const Valor& valor) const = 0;
+    // Whether the set holds the column's values.
+    virtual bool ColunaGuardada(int /*coluna*/) const { return true; }
 
     // A column held only in the row set (not read from the result).
     void AcrescentaCampoProprio(DefinicaoCampo campo);
     int IndiceCampo(std::string_view nome) const;
+    // The index of a column the set holds, or an error that names it.
+    int IndiceCampoGuardado(std::string_view nome) const;
     void VerificaAberto() const;
 
     std::string nome_;
@@ -220,7 +232,9 @@ public:
     ~TConjuntoDados() override;
 
     // A calculated text column, held only in the row set and computed for
-    // every row as it is read; the calculation reads the row's columns.
+    // every row as it is read; the calculation reads the row's columns and
+    // nothing else that changes: for a long result it runs on the thread that
+    // takes the rows apart.
     void AcrescentaCalculado(DefinicaoCampo campo, Calculo calculo);
     // An index: rows are ordered by this column and found by key on it.
     void DefineIndice(std::string campo);
@@ -239,6 +253,18 @@ public:
     // Memory held by the rows, for the benchmark.
     std::size_t BytesDasLinhas() const;
 
+    // A result of more rows than this is taken apart into columns on a thread
+    // of its own while the engine fetches the rows that follow (on a machine
+    // of more than one processor); 0 never does. For the tests.
+    static void DefineLimiarLeituraParalela(std::size_t linhas);
+
+    // Only these columns are kept by the openings that follow: a walk that
+    // reads a few columns of a wide result holds and fills no more. The others
+    // must still be in the result, but asking for one of them (Campo, a
+    // filter, the index) fails. Given while the set is closed; an empty list
+    // keeps every column again.
+    void GuardaSoColunas(const std::vector<std::string_view>& nomes);
+
 protected:
     void ComecaLeitura() override;
     void LeLinha(const LinhaResultado& linha) override;
@@ -251,9 +277,16 @@ protected:
     double RealAtual(int coluna) const override;
     Data DataAtual(int coluna) const override;
     bool IgualEm(int registro, int coluna, const Valor& valor) const override;
+    bool ColunaGuardada(int coluna) const override {
+        return guardadas_.empty() || guardadas_[static_cast<std::size_t>(coluna)];
+    }
 
 private:
+    class LeituraParalela;
     static constexpr std::size_t SemLinha = static_cast<std::size_t>(-1);
+    // Takes one row apart into the columns.
+    void GuardaLinha(const LinhaResultado& linha);
+    void ParaLeituraParalela();
     std::size_t LinhaAtual() const;
     std::size_t LinhaDoRegistro(int registro) const {
         return todasVisiveis_ ? static_cast<std::size_t>(registro) : visiveis_[static_cast<std::size_t>(registro)];
@@ -268,6 +301,7 @@ private:
     bool AntesNoIndice(std::size_t a, std::size_t b, int coluna) const;
 
     std::vector<ColunaCompacta> colunas_;
+    std::vector<bool> guardadas_;    // by column, when only some are kept; empty keeps all
     std::vector<Calculo> calculos_;  // one per calculated column, in order
     std::string campoIndice_;
     TextosGuardados textos_;
@@ -283,4 +317,6 @@ private:
     bool filtroDiferente_ = false;
     std::string valorFiltro_;
     std::function<bool(const TConjuntoDados&)> condicao_;
+    // While a long result is read: the thread that takes its rows apart.
+    std::unique_ptr<LeituraParalela> paralela_;
 };

@@ -254,6 +254,8 @@ public:
     std::uint64_t LinhasAfetadas();
 
     std::uint64_t Geracao() const { return geracao_; }
+    // The bytes of a fetched row's buffer.
+    std::size_t TamanhoLinha() const { return bufferSaida_.size(); }
 
 private:
     Posse<Firebird::IStatement> comando_;

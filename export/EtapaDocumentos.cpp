@@ -136,6 +136,10 @@ void EtapaDocumentos(ContextoExportacao& c) {
 
     auto& saidas = c.dm.CDSSaidas;
     auto& itens = c.dm.CDSItensMov;
+    // Each document's items are read for these columns only.
+    itens.Fecha();
+    itens.GuardaSoColunas({"QUANTIDADEDEEMBALAGEM", "VALORUNITARIO", "ALIQUOTAICMS", "CFOP", "CFOP_MOV",
+                           "SITUACAOTRIBUTARIA", "BASEICMS", "BASEICMSST"});
     c.progresso.MaximoStatus(saidas.QuantidadeRegistros());
     c.progresso.PosicaoStatus(0);
     c.contador = 0;
@@ -148,17 +152,31 @@ void EtapaDocumentos(ContextoExportacao& c) {
     const auto modeloDoc = saidas.Campo("MODELODOC");
     const auto modeloTerceiro = saidas.Campo("MODELONFTERCEIRO");
     const auto movimento = saidas.Campo("MOVIMENTO");
+    const auto situacao = saidas.Campo("SITUACAO");
+    const auto numeroDoc = saidas.Campo("NUMERODOC");
+    const auto serieDoc = saidas.Campo("SERIEDOC");
+    const auto dataDocumento = saidas.Campo("DATADOCUMENTO");
+    const auto dataMovimento = saidas.Campo("DATAMOVIMENTO");
+    const auto docConsumidor = saidas.Campo("DOCCONSUMIDOR");
+    const auto inscricao = saidas.Campo("INSCRICAOESTADUAL");
+    const auto ufCliente = saidas.Campo("ESTADOCLIENTE");
+    const auto cfopDocumento = saidas.Campo("CFOP");
+    std::string descricao;
     while (!saidas.Fim() && !c.Cancelado()) {
         ++c.contador;
         c.progresso.PosicaoStatus(c.contador);
-        c.progresso.Descricao(std::to_string(c.contador) + " Venda:" + codMovimento.Texto() +
-                              "   Cliente:" + cliente.Texto());
+        descricao.assign(std::to_string(c.contador))
+            .append(" Venda:")
+            .append(codMovimento.TextoVista())
+            .append("   Cliente:")
+            .append(cliente.TextoVista());
+        c.progresso.Descricao(descricao);
         if (ModeloDois(modeloDoc.Texto())) {  // summarised in records 61
             saidas.Proximo();
             continue;
         }
         Documento d;
-        d.situacao = saidas.Campo("SITUACAO").Texto() == "CANC." ? "S" : "N";
+        d.situacao = situacao.TextoVista() == "CANC." ? "S" : "N";
         if (movimento.Texto() == "S") {
             d.emitente = "P";
             ++c.estado.QtdSaidas;
@@ -171,24 +189,23 @@ void EtapaDocumentos(ContextoExportacao& c) {
             continue;
         }
         d.movimento = codMovimento.Texto();
-        d.numero = saidas.Campo("NUMERODOC").Texto();
-        d.serie = SerieDocumento(saidas.Campo("SERIEDOC").Texto());
+        d.numero = numeroDoc.Texto();
+        d.serie = SerieDocumento(serieDoc.Texto());
         d.modelo = ModeloOuErro(CodigoModeloDocumento(modeloDoc.Texto(), modeloTerceiro.Nulo(), modeloTerceiro.Texto()),
                                 d.movimento, d.numero);
-        d.data = movimento.Texto() == "S" ? saidas.Campo("DATADOCUMENTO").DataValor()
-                                          : saidas.Campo("DATAMOVIMENTO").DataValor();
-        d.cnpj = saidas.Campo("DOCCONSUMIDOR").Texto();
-        d.inscricao = saidas.Campo("INSCRICAOESTADUAL").Texto();
-        d.uf = saidas.Campo("ESTADOCLIENTE").Texto();
+        d.data = movimento.TextoVista() == "S" ? dataDocumento.DataValor() : dataMovimento.DataValor();
+        d.cnpj = docConsumidor.Texto();
+        d.inscricao = inscricao.Texto();
+        d.uf = ufCliente.Texto();
 
-        c.Referencia("nota " + d.numero + " (movimento " + d.movimento + ")");
+        c.Referencia({"nota ", d.numero, " (movimento ", d.movimento, ")"});
         itens.Fecha();
         itens.Parametro("EMPRESA", c.CodigoEmpresa());
         itens.Parametro("MOVIMENTO", d.movimento);
         itens.Abre();
         if (itens.Vazio()) {
             Grupo vazio;
-            vazio.cfop = saidas.Campo("CFOP").Texto();
+            vazio.cfop = cfopDocumento.Texto();
             EscreveGrupo(c, d, vazio);
         } else {
             PercorreGrupos(c, d);
@@ -197,6 +214,7 @@ void EtapaDocumentos(ContextoExportacao& c) {
     }
 
     itens.Fecha();
+    itens.GuardaSoColunas({});
     saidas.RemoveFiltro();
     saidas.Fecha();
     c.contador = 0;

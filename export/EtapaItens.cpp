@@ -3,12 +3,44 @@
 // charges as items 991, 992 and 999; every product met goes to the product list.
 #include "Etapas.h"
 
+#include <charconv>
+#include <string_view>
+#include <vector>
+
 namespace {
 
+// The document group of an item. Views into the row set's texts, which stay
+// put while it is open.
 struct Chave {
-    std::string docConsumidor, numero, cfop;
+    std::string_view docConsumidor, numero, cfop;
     bool operator==(const Chave&) const = default;
 };
+
+// The columns the walk reads (the filter's among them); the others of the
+// result are not kept.
+const std::vector<std::string_view> ColunasLidas = {"DOCCONSUMIDOR",
+                                                    "NUMERODOC",
+                                                    "CFOP",
+                                                    "CFOP_MOV",
+                                                    "PRODUTO",
+                                                    "NOMEPRODUTO",
+                                                    "QUANTIDADEDEEMBALAGEM",
+                                                    "VALORUNITARIO",
+                                                    "SITUACAOTRIBUTARIA",
+                                                    "ALIQUOTAIPI",
+                                                    "ALIQUOTAICMS",
+                                                    "BASEICMSST",
+                                                    "MOVIMENTO",
+                                                    "SERIEDOC",
+                                                    "MODELODOC",
+                                                    "VALORDESCONTO",
+                                                    "BASEICMS",
+                                                    "UNID",
+                                                    "ALIQUOTAICMSRED",
+                                                    "FRETE",
+                                                    "VALORSEGURO",
+                                                    "VALORDESPESASACESSORIAS",
+                                                    "AGRUPAMENTO"};
 
 }  // namespace
 
@@ -18,6 +50,7 @@ void EtapaItens(ContextoExportacao& c) {
     c.progresso.Descricao("Preparando para gerar os itens do movimento, aguarde.....");
     auto& itens = c.dm.CDSItens;
     itens.Fecha();
+    itens.GuardaSoColunas(ColunasLidas);
     itens.Parametro("TIPODOCUMENTO", "%");
     itens.Parametro("DATAINICIAL", c.opcoes.dataInicial);
     itens.Parametro("DATAFINAL", c.opcoes.dataFinal);
@@ -49,62 +82,94 @@ void EtapaItens(ContextoExportacao& c) {
     const auto aliquotaICMS = itens.Campo("ALIQUOTAICMS");
     const auto baseST = itens.Campo("BASEICMSST");
     const auto movimento = itens.Campo("MOVIMENTO");
-    auto chaveAtual = [&] { return Chave{docConsumidor.Texto(), numeroDoc.Texto(), cfop.Texto()}; };
+    const auto serieDocumento = itens.Campo("SERIEDOC");
+    const auto modeloDocumento = itens.Campo("MODELODOC");
+    const auto valorDesconto = itens.Campo("VALORDESCONTO");
+    const auto baseICMS = itens.Campo("BASEICMS");
+    const auto unidade = itens.Campo("UNID");
+    const auto aliquotaReducao = itens.Campo("ALIQUOTAICMSRED");
+    const auto valorFrete = itens.Campo("FRETE");
+    const auto valorSeguro = itens.Campo("VALORSEGURO");
+    const auto valorDespesas = itens.Campo("VALORDESPESASACESSORIAS");
+    auto chaveAtual = [&] { return Chave{docConsumidor.TextoVista(), numeroDoc.TextoVista(), cfop.TextoVista()}; };
 
     int numeroItem = 0;
     Chave anterior = chaveAtual();
-    std::string serie, modelo;
+    std::string serie, modelo, descricao;
+    // The document of the previous item, whose model is already known: the
+    // items of one document come together.
+    std::string_view movimentoModelo, documentoModelo, numeroModelo, serieModelo, codigoModelo;
+    bool temModelo = false;
     double frete = 0, seguro = 0, despesas = 0;
+    char textoNumero[16];
     while (!itens.Fim() && !c.Cancelado()) {
-        const std::string cfopMov = cfopMovimento.Texto();
-        if (CFOPVendaJaEmECF(cfopMov)) {
+        if (CFOPVendaJaEmECF(cfopMovimento.Texto())) {
             itens.Proximo();
             numeroItem = 0;
             anterior = chaveAtual();
             continue;
         }
+        const std::string_view codigoProduto = produto.TextoVista();
+        const std::string_view numero = numeroDoc.TextoVista();
         ++c.contador;
         c.progresso.PosicaoStatus(c.contador);
-        c.progresso.Descricao("Produto:" + produto.Texto() + " - " + nomeProduto.Texto());
+        descricao.assign("Produto:").append(codigoProduto).append(" - ").append(nomeProduto.TextoVista());
+        c.progresso.Descricao(descricao);
 
-        c.Referencia("item do produto " + produto.Texto() + " da nota " + numeroDoc.Texto());
-        const std::string serieDoc = itens.Campo("SERIEDOC").Texto();
-        serie = SerieDocumento(serieDoc);
-        // The model of the item's document as its record 50 has it.
-        const auto doc = c.modelosDocumentos.find(
-            ChaveDocumento(movimento.Texto(), docConsumidor.Texto(), numeroDoc.Texto(), serieDoc));
-        modelo = doc != c.modelosDocumentos.end() && !doc->second.empty()
-                     ? doc->second
-                     : ModeloOuErro(itens.Campo("MODELODOC").Texto(), "", numeroDoc.Texto());
+        c.Referencia({"item do produto ", codigoProduto, " da nota ", numero});
+        const std::string_view serieDoc = serieDocumento.TextoVista();
+        const std::string_view mov = movimento.TextoVista(), documento = docConsumidor.TextoVista();
+        const std::string_view codigo = modeloDocumento.TextoVista();
+        if (!temModelo || mov != movimentoModelo || documento != documentoModelo || numero != numeroModelo ||
+            serieDoc != serieModelo || codigo != codigoModelo) {
+            serie = SerieDocumento(std::string(serieDoc));
+            // The model of the item's document as its record 50 has it.
+            const auto doc = c.modelosDocumentos.find(
+                ChaveDocumento(std::string(mov), std::string(documento), std::string(numero), std::string(serieDoc)));
+            modelo = doc != c.modelosDocumentos.end() && !doc->second.empty()
+                         ? doc->second
+                         : ModeloOuErro(std::string(codigo), "", std::string(numero));
+            movimentoModelo = mov;
+            documentoModelo = documento;
+            numeroModelo = numero;
+            serieModelo = serieDoc;
+            codigoModelo = codigo;
+            temModelo = true;
+        }
         ++numeroItem;
         const std::string st = situacao.Texto();
         const bool semAliquota = SituacaoSemAliquota(st);
         const double qtd = quantidade.Real();
+        const double unitario = valorUnitario.Real();
+        const double ipiAliquota = aliquotaIPI.Real();
+        const double icms = aliquotaICMS.Real();
+        const double substituicao = baseST.Real();
         // The IPI of the item: rate times unit value times quantity.
-        const double ipi = aliquotaIPI.Real() * valorUnitario.Real() * qtd / 100;
-        c.GeradorSintegra.Registro54(docConsumidor.Texto(), modelo, serie, numeroDoc.Texto(), cfop.Texto(), st,
-                                     std::to_string(numeroItem), produto.Texto(), qtd, qtd * valorUnitario.Real(),
-                                     itens.Campo("VALORDESCONTO").Real(), itens.Campo("BASEICMS").Real(), baseST.Real(),
-                                     ipi, semAliquota ? 0 : aliquotaICMS.Real());
-        c.CDSRegistro75.AcrescentaUmaVez(produto.Texto(), nomeProduto.Texto(), itens.Campo("UNID").Texto(),
-                                         aliquotaIPI.Real(), aliquotaICMS.Real(), itens.Campo("ALIQUOTAICMSRED").Real(),
-                                         baseST.Real());
-        frete = itens.Campo("FRETE").Real();
-        seguro = itens.Campo("VALORSEGURO").Real();
-        despesas = itens.Campo("VALORDESPESASACESSORIAS").Real();
+        const double ipi = ipiAliquota * unitario * qtd / 100;
+        const auto fimNumero = std::to_chars(textoNumero, textoNumero + sizeof textoNumero, numeroItem).ptr;
+        c.GeradorSintegra.Registro54(documento, modelo, serie, numero, cfop.TextoVista(), st,
+                                     std::string_view(textoNumero, static_cast<std::size_t>(fimNumero - textoNumero)),
+                                     codigoProduto, qtd, qtd * unitario, valorDesconto.Real(), baseICMS.Real(),
+                                     substituicao, ipi, semAliquota ? 0 : icms);
+        c.CDSRegistro75.AcrescentaUmaVez(codigoProduto, nomeProduto.TextoVista(), unidade.TextoVista(), ipiAliquota,
+                                         icms, aliquotaReducao.Real(), substituicao);
+        frete = valorFrete.Real();
+        seguro = valorSeguro.Real();
+        despesas = valorDespesas.Real();
         itens.Proximo();
         if (!itens.Fim() && chaveAtual() == anterior) continue;
 
         // The document group is complete: its charges follow its items.
         numeroItem = 0;
         const std::pair<double, const char*> encargos[] = {{frete, "991"}, {seguro, "992"}, {despesas, "999"}};
-        for (const auto& [valor, numero] : encargos)
+        for (const auto& [valor, numeroEncargo] : encargos)
             if (valor > 0)
                 c.GeradorSintegra.Registro54(anterior.docConsumidor, modelo, serie, anterior.numero, anterior.cfop, "",
-                                             numero, "", 0, 0, valor, 0, 0, 0, 0);
+                                             numeroEncargo, "", 0, 0, valor, 0, 0, 0, 0);
         anterior = chaveAtual();
     }
     itens.RemoveFiltro();
     itens.Fecha();
+    itens.GuardaSoColunas({});
     c.progresso.PosicaoItens(0);
 }

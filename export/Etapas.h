@@ -7,6 +7,8 @@
 #include "Regras.h"
 #include "Sintegra.h"
 
+#include <initializer_list>
+#include <string_view>
 #include <unordered_map>
 
 struct ContextoExportacao {
@@ -32,8 +34,12 @@ struct ContextoExportacao {
     }
     // What the next rows read and records written are for; a refused value
     // of the writer names it too.
-    void Referencia(std::string texto) {
-        referencia = std::move(texto);
+    void Referencia(std::string_view texto) { Referencia({texto}); }
+    // The same text from its pieces, joined in place: a walk that names each
+    // row makes no text of its own for it.
+    void Referencia(std::initializer_list<std::string_view> partes) {
+        referencia.clear();
+        for (const auto parte : partes) referencia += parte;
         GeradorSintegra.DefineReferencia(referencia);
     }
     std::int64_t CodigoEmpresa() const { return opcoes.empresa; }

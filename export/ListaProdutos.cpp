@@ -7,7 +7,7 @@
 namespace {
 
 // A text cut to its first `n` characters when stored.
-std::string Corta(const std::string& s, int n) { return std::string(PrimeirosCaracteres(s, n)); }
+std::string Corta(std::string_view s, int n) { return std::string(PrimeirosCaracteres(s, n)); }
 
 }  // namespace
 
@@ -23,13 +23,16 @@ void TCDSRegistro75::Fecha() {
     ativo_ = false;
 }
 
-bool TCDSRegistro75::Existe(const std::string& codigo) const { return produtos_.count(Corta(codigo, 14)) != 0; }
+bool TCDSRegistro75::Existe(std::string_view codigo) const {
+    return produtos_.find(PrimeirosCaracteres(codigo, 14)) != produtos_.end();
+}
 
-bool TCDSRegistro75::AcrescentaUmaVez(const std::string& codigo, const std::string& nome, const std::string& unidade,
+bool TCDSRegistro75::AcrescentaUmaVez(std::string_view codigo, std::string_view nome, std::string_view unidade,
                                       double aliquotaIPI, double aliquotaICMS, double reducao,
                                       double baseSubstituicao) {
-    const std::string chave = Corta(codigo, 14);
-    if (produtos_.count(chave)) return false;
+    const std::string_view chaveVista = PrimeirosCaracteres(codigo, 14);
+    if (produtos_.find(chaveVista) != produtos_.end()) return false;
+    const std::string chave(chaveVista);
     ProdutoRegistro75 p;
     p.DataInicial = dataInicial_;
     p.DataFinal = dataFinal_;

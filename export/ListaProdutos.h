@@ -5,7 +5,9 @@
 
 #include "Valor.h"
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -29,11 +31,11 @@ public:
     bool Ativo() const { return ativo_; }
 
     // Looks the code up (exact, case-sensitive); constant time whatever the size.
-    bool Existe(const std::string& codigo) const;
+    bool Existe(std::string_view codigo) const;
     // The add-once rule: inserts the product unless its code is there already.
     // Returns true when it was inserted.
-    bool AcrescentaUmaVez(const std::string& codigo, const std::string& nome, const std::string& unidade,
-                          double aliquotaIPI, double aliquotaICMS, double reducao, double baseSubstituicao);
+    bool AcrescentaUmaVez(std::string_view codigo, std::string_view nome, std::string_view unidade, double aliquotaIPI,
+                          double aliquotaICMS, double reducao, double baseSubstituicao);
 
     std::size_t Quantidade() const { return produtos_.size(); }
     // The rows in code order (byte order of the code's text).
@@ -42,5 +44,10 @@ public:
 private:
     bool ativo_ = false;
     Data dataInicial_{}, dataFinal_{};
-    std::unordered_map<std::string, ProdutoRegistro75> produtos_;
+    // Looked up by a view of the code, without a text of its own.
+    struct Resumo {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, ProdutoRegistro75, Resumo, std::equal_to<>> produtos_;
 };

@@ -134,6 +134,7 @@ bool ThExporta::Executa() {
         for (auto* conjunto : {&dm_.CDSSaidas, &dm_.CDSItens, &dm_.CDSItensMov}) {
             conjunto->RemoveFiltro();
             conjunto->Fecha();
+            conjunto->GuardaSoColunas({});
         }
         CDSRegistro75.Fecha();
         estado_.Exportando = false;

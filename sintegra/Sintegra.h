@@ -119,7 +119,7 @@ public:
     // What the next records are written for ("nota 123 (movimento 45)",
     // "redução Z do ECF 1 de 15/03/2010", "produto 7"): an ErroValorCampo
     // names it. It stays until it is set again; empty names nothing.
-    void DefineReferencia(std::string texto) { referencia_ = std::move(texto); }
+    void DefineReferencia(std::string_view texto) { referencia_.assign(texto); }
     const std::string& Referencia() const { return referencia_; }
 
     // Records 10, 11 and 90.

@@ -239,3 +239,105 @@ TEST_F(ConjuntoDadosTest, FormasCompactasDevolvemOsValoresExatos) {
 }
 
 }  // namespace
+
+namespace {
+
+// A walk that reads a few columns of a wide result keeps only those: the
+// others must still be in the result, and asking for one is a fault of the
+// caller, never an empty value.
+TEST_F(ConjuntoDadosTest, GuardaSoAsColunasPedidas) {
+    auto c = Unidades({Inteiro("CODUNIDADE"), Texto("SIGLA", 3), Texto("DESCRICAO", 40)});
+    c->Parametro("MINIMO", std::int64_t{1});
+    c->GuardaSoColunas({"SIGLA", "codunidade"});
+    c->Abre();
+    std::vector<std::string> siglas;
+    for (c->Primeiro(); !c->Fim(); c->Proximo()) siglas.push_back(c->Campo("SIGLA").Texto());
+    EXPECT_EQ(siglas, (std::vector<std::string>{"UN", "KG", "CX", "PC", "LT"}));
+    EXPECT_THROW(c->Campo("DESCRICAO"), std::logic_error);
+    EXPECT_THROW(c->DefineFiltro("DESCRICAO <> 'CAIXA'"), std::logic_error);
+    EXPECT_THROW(c->Localiza("DESCRICAO", std::string("CAIXA")), std::logic_error);
+    c->DefineFiltro("SIGLA <> 'KG'");  // a kept column filters as always
+    EXPECT_EQ(c->QuantidadeRegistros(), 4);
+    EXPECT_THROW(c->GuardaSoColunas({}), std::logic_error);  // not while open
+    c->RemoveFiltro();
+    c->Fecha();
+
+    EXPECT_THROW(c->GuardaSoColunas({"NAOEXISTE"}), std::runtime_error);
+    c->GuardaSoColunas({});
+    c->Abre();
+    c->Localiza("CODUNIDADE", std::int64_t{3});
+    EXPECT_EQ(c->Campo("DESCRICAO").Texto(), "CAIXA");
+
+    // A declared column that the result lacks fails the opening, kept or not.
+    auto falta = Unidades({Inteiro("CODUNIDADE"), Texto("NAOEXISTE", 3)});
+    falta->Parametro("MINIMO", std::int64_t{1});
+    falta->GuardaSoColunas({"CODUNIDADE"});
+    EXPECT_THROW(falta->Abre(), std::runtime_error);
+    EXPECT_FALSE(falta->Ativo());
+}
+
+// Rows taken apart on the second thread, from the first row, from the middle,
+// or never, read back the same, calculated columns too; the blocks between
+// the threads end at row counts that do not divide the result evenly.
+TEST_F(ConjuntoDadosTest, LeituraNoSegundoThreadDaOsMesmosValores) {
+    struct Restaura {
+        ~Restaura() { TConjuntoDados::DefineLimiarLeituraParalela(8192); }
+    } restaura;
+    TConjuntoDados c("QLonga", "CDSLonga",
+                     {"EXECUTE BLOCK RETURNS (I INTEGER, TEXTO VARCHAR(30), VALOR NUMERIC(15,2), FIXO CHAR(4)) AS",
+                      "BEGIN I = 0; WHILE (I < 25003) DO BEGIN I = I + 1;",
+                      "  TEXTO = IIF(MOD(I, 5) = 0, NULL, 'produto ' || MOD(I, 997)); VALOR = I * 0.25;",
+                      "  FIXO = MOD(I, 3); SUSPEND; END END"},
+                     {Inteiro("I"), Texto("TEXTO", 30), Decimal("VALOR", 2), TextoFixo("FIXO", 4)});
+    c.AcrescentaCalculado(Texto("PAR", 3), [](const TConjuntoDados& linha) {
+        return linha.Campo("I").Inteiro() % 2 == 0 ? "SIM" : "NAO";
+    });
+    c.DefineConexao(&dm->SQLConnectionPRAXO);
+    for (const std::size_t limiar : {std::size_t{0}, std::size_t{1}, std::size_t{777}, std::size_t{25003}}) {
+        SCOPED_TRACE(limiar);
+        TConjuntoDados::DefineLimiarLeituraParalela(limiar);
+        c.Fecha();
+        c.Abre();
+        ASSERT_EQ(c.QuantidadeRegistros(), 25003);
+        const auto i = c.Campo("I"), texto = c.Campo("TEXTO"), valor = c.Campo("VALOR"), fixo = c.Campo("FIXO"),
+                   par = c.Campo("PAR");
+        int n = 0;
+        for (c.Primeiro(); !c.Fim(); c.Proximo()) {
+            ++n;
+            ASSERT_EQ(i.Inteiro(), n);
+            ASSERT_EQ(texto.Nulo(), n % 5 == 0) << n;
+            ASSERT_EQ(texto.Texto(), n % 5 == 0 ? "" : "produto " + std::to_string(n % 997)) << n;
+            ASSERT_EQ(valor.Real(), n * 0.25) << n;
+            ASSERT_EQ(fixo.Texto(), std::to_string(n % 3) + "   ") << n;
+            ASSERT_EQ(par.Texto(), n % 2 == 0 ? "SIM" : "NAO") << n;
+        }
+        ASSERT_EQ(n, 25003);
+    }
+}
+
+// The engine fails in the middle of a long result while the second thread
+// takes rows apart: the opening fails with the engine's error, nothing of the
+// rows stays, and the set opens again.
+TEST_F(ConjuntoDadosTest, FalhaNoMeioDeUmaLeituraLongaNaoDeixaLinhas) {
+    struct Restaura {
+        ~Restaura() { TConjuntoDados::DefineLimiarLeituraParalela(8192); }
+    } restaura;
+    TConjuntoDados::DefineLimiarLeituraParalela(1);
+    TConjuntoDados c("QFalha", "CDSFalha",
+                     {"EXECUTE BLOCK (FALHA INTEGER = :FALHA) RETURNS (I INTEGER, TEXTO VARCHAR(20)) AS",
+                      "DECLARE ZERO INTEGER = 0;", "BEGIN I = 0; WHILE (I < 40000) DO BEGIN I = I + 1;",
+                      "  IF (I = 30000 AND FALHA > 0) THEN I = I / ZERO;", "  TEXTO = 'T' || I; SUSPEND; END END"},
+                     {Inteiro("I"), Texto("TEXTO", 20)});
+    c.DefineConexao(&dm->SQLConnectionPRAXO);
+    c.Parametro("FALHA", std::int64_t{1});
+    EXPECT_THROW(c.Abre(), fb::ErroBanco);
+    EXPECT_FALSE(c.Ativo());
+    EXPECT_EQ(c.QuantidadeRegistros(), 0);
+    c.Parametro("FALHA", std::int64_t{0});
+    c.Abre();
+    EXPECT_EQ(c.QuantidadeRegistros(), 40000);
+    c.Ultimo();
+    EXPECT_EQ(c.Campo("TEXTO").Texto(), "T40000");
+}
+
+}  // namespace

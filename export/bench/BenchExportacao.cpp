@@ -1,19 +1,28 @@
 // How long a large month takes to export, against the time of the run's own
 // queries alone (fetched and discarded), and how much memory the export needs.
-//   BenchExportacao [BANCO.fdb]
+//   BenchExportacao [BANCO.fdb] [--referencia ARQUIVO] [--rodadas N] [--so-exportacao | --so-consultas]
 // Builds the database from mes-grande.sql when the file does not exist. Each
 // measurement runs in a child process, so that its peak memory is its own.
+// With --referencia the file written is compared byte for byte with ARQUIVO
+// (a change that must not change the file is measured against the file of the
+// build before it); a missing ARQUIVO is written, to compare later runs with.
+// --rodadas N measures (a) and (b) back to back N times and gives each round
+// and the best of each; --so-exportacao and --so-consultas run (b) or (a)
+// alone in this process (for a profiler).
 #include "DMNelvora.h"
 #include "Medida.h"
 #include "Script.h"
 #include "ThExporta.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <set>
+#include <vector>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -205,8 +214,60 @@ std::size_t ItensDoMes(const std::string& banco) {
 
 }  // namespace
 
+// The first position at which two files differ, or -1 when they are the same bytes.
+long long PrimeiraDiferenca(const std::string& a, const std::string& b) {
+    std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
+    if (!fa || !fb) throw std::runtime_error("não foi possível ler " + (fa ? b : a));
+    std::vector<char> ba(1 << 20), bb(1 << 20);
+    long long posicao = 0;
+    for (;;) {
+        fa.read(ba.data(), static_cast<std::streamsize>(ba.size()));
+        fb.read(bb.data(), static_cast<std::streamsize>(bb.size()));
+        const auto na = fa.gcount(), nb = fb.gcount();
+        const auto n = std::min(na, nb);
+        for (std::streamsize i = 0; i < n; ++i)
+            if (ba[static_cast<std::size_t>(i)] != bb[static_cast<std::size_t>(i)]) return posicao + i;
+        if (na != nb) return posicao + n;
+        if (na == 0) return -1;
+        posicao += na;
+    }
+}
+
+// With a reference file: the file written compared with it, or kept as it
+// when there is none yet. 1 when they differ.
+int ComparaComReferencia(const std::string& saida, const std::string& referencia) {
+    if (referencia.empty()) return 0;
+    if (!fs::exists(referencia)) {
+        fs::copy_file(saida, referencia);
+        std::printf("arquivo gravado como referência:  %s\n", referencia.c_str());
+        return 0;
+    }
+    if (const long long p = PrimeiraDiferenca(saida, referencia); p >= 0) {
+        std::printf("ARQUIVO DIFERENTE da referência a partir do byte %lld\n", p);
+        return 1;
+    }
+    std::printf("arquivo igual à referência:      %s\n", referencia.c_str());
+    return 0;
+}
+
 int main(int argc, char** argv) {
-    const std::string banco = argc > 1 ? argv[1] : (fs::temp_directory_path() / "praxo-bench-mes-grande.fdb").string();
+    std::string banco = (fs::temp_directory_path() / "praxo-bench-mes-grande.fdb").string();
+    std::string referencia;
+    int rodadas = 1;
+    bool soExportacao = false, soConsultas = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--referencia" && i + 1 < argc) referencia = argv[++i];
+        else if (a == "--rodadas" && i + 1 < argc) rodadas = std::max(1, std::atoi(argv[++i]));
+        else if (a == "--so-exportacao") soExportacao = true;
+        else if (a == "--so-consultas") soConsultas = true;
+        else if (a.starts_with("-")) {
+            std::fprintf(stderr,
+                         "Uso: BenchExportacao [BANCO.fdb] [--referencia ARQUIVO] [--rodadas N] "
+                         "[--so-exportacao | --so-consultas]\n");
+            return a == "--help" ? 0 : 2;
+        } else banco = a;
+    }
     if (!fs::exists(banco)) {
         std::fprintf(stderr, "Criando %s ...\n", banco.c_str());
         const auto inicio = Relogio::now();
@@ -219,10 +280,51 @@ int main(int argc, char** argv) {
     const std::string saida = (fs::temp_directory_path() / "praxo-bench" / "SINTEGRA.TXT").string();
     fs::create_directories(fs::path(saida).parent_path());
 
+    if (soConsultas) {
+        const auto inicio = Relogio::now();
+        const std::size_t linhas = SoConsultas(banco);
+        std::printf("consultas: %.2f s (%zu linhas lidas)\n",
+                    std::chrono::duration<double>(Relogio::now() - inicio).count(), linhas);
+        return 0;
+    }
+    if (soExportacao) {
+        const auto inicio = Relogio::now();
+        const std::size_t registros = Exporta(banco, saida);
+        std::printf("exportação: %.2f s (%zu registros gravados)\n",
+                    std::chrono::duration<double>(Relogio::now() - inicio).count(), registros);
+        const int status = ComparaComReferencia(saida, referencia);
+        fs::remove(saida);
+        return status;
+    }
+
     SoConsultas(banco);  // once to warm the file cache
     const std::string cargaAntes = CargaDaMaquina();
-    const Medida consultas = EmProcessoFilho([&] { return SoConsultas(banco); });
-    const Medida exportacao = EmProcessoFilho([&] { return Exporta(banco, saida); });
+    // Each round measures (a) and (b) one right after the other, so that both
+    // meet much the same load; the figures below are the best of the rounds.
+    Medida consultas, exportacao;
+    for (int r = 1; r <= rodadas; ++r) {
+        const Medida a = EmProcessoFilho([&] { return SoConsultas(banco); });
+        const Medida b = EmProcessoFilho([&] { return Exporta(banco, saida); });
+        if (rodadas > 1)
+            std::printf(
+                "rodada %d: (a) %.2f s, processador %.2f s; (b) %.2f s, processador %.2f s (%.2f s no thread "
+                "da exportação); razões %.2f, %.2f e %.2f (carga %s)\n",
+                r, a.segundos, a.processador, b.segundos, b.processador, b.processadorPrincipal,
+                b.segundos / a.segundos, b.processador / a.processador, b.processadorPrincipal / a.processadorPrincipal,
+                CargaDaMaquina().c_str());
+        if (r == 1 || a.segundos < consultas.segundos) consultas.segundos = a.segundos;
+        if (r == 1 || a.processador < consultas.processador) consultas.processador = a.processador;
+        if (r == 1 || b.segundos < exportacao.segundos) exportacao.segundos = b.segundos;
+        if (r == 1 || b.processador < exportacao.processador) exportacao.processador = b.processador;
+        if (r == 1 || a.processadorPrincipal < consultas.processadorPrincipal)
+            consultas.processadorPrincipal = a.processadorPrincipal;
+        if (r == 1 || b.processadorPrincipal < exportacao.processadorPrincipal)
+            exportacao.processadorPrincipal = b.processadorPrincipal;
+        consultas.quantidade = a.quantidade;
+        exportacao.quantidade = b.quantidade;
+        consultas.picoKb = std::max(consultas.picoKb, a.picoKb);
+        exportacao.picoKb = std::max(exportacao.picoKb, b.picoKb);
+    }
 
     std::printf("Itens do mês:                    %zu\n", itens);
     std::printf("(a) só as consultas:             %.2f s (%zu linhas lidas, pico %ld MB)\n", consultas.segundos,
@@ -232,11 +334,17 @@ int main(int argc, char** argv) {
     std::printf("razão (b)/(a):                   %.2f (meta: até 1,05)\n", exportacao.segundos / consultas.segundos);
     std::printf("tempo de processador (a) e (b):  %.2f s e %.2f s, razão %.2f\n", consultas.processador,
                 exportacao.processador, exportacao.processador / consultas.processador);
+    // On two free processors the export lasts about as long as its own
+    // thread works: the rows are taken apart beside it.
+    std::printf("processador do thread da exportação: (a) %.2f s, (b) %.2f s, razão %.2f\n",
+                consultas.processadorPrincipal, exportacao.processadorPrincipal,
+                exportacao.processadorPrincipal / consultas.processadorPrincipal);
     std::printf("registros gravados por segundo:  %.0f\n",
                 static_cast<double>(exportacao.quantidade) / exportacao.segundos);
     std::printf("pico de memória da exportação:   %ld MB, %.0f bytes por item do mês (meta: até 150)\n",
                 exportacao.picoKb / 1024, static_cast<double>(exportacao.picoKb) * 1024.0 / static_cast<double>(itens));
     std::printf("carga da máquina (1 min):        %s antes, %s depois\n", cargaAntes.c_str(), CargaDaMaquina().c_str());
+    const int status = ComparaComReferencia(saida, referencia);
     fs::remove(saida);
-    return 0;
+    return status;
 }

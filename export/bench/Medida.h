@@ -14,6 +14,9 @@
 struct Medida {
     double segundos = 0;
     double processador = 0;  // user and system time of the child: what other work on the machine changes least
+    // The processor time of the thread that ran the work (the engine's calls
+    // and the run's stages); the rest of `processador` went to helper threads.
+    double processadorPrincipal = 0;
     long picoKb = 0;
     std::size_t quantidade = 0;  // what the work counted (records, lines)
 };
@@ -33,12 +36,18 @@ inline Medida EmProcessoFilho(const std::function<std::size_t()>& f) {
             std::fprintf(stderr, "erro: %s\n", e.what());
             ::_exit(1);
         }
+        rusage proprio{};
+        ::getrusage(RUSAGE_THREAD, &proprio);
+        const double principal = static_cast<double>(proprio.ru_utime.tv_sec + proprio.ru_stime.tv_sec) +
+                                 static_cast<double>(proprio.ru_utime.tv_usec + proprio.ru_stime.tv_usec) / 1e6;
         if (::write(canal[1], &n, sizeof n) != sizeof n) ::_exit(1);
+        if (::write(canal[1], &principal, sizeof principal) != sizeof principal) ::_exit(1);
         ::_exit(0);
     }
     ::close(canal[1]);
     Medida m;
-    if (::read(canal[0], &m.quantidade, sizeof m.quantidade) != sizeof m.quantidade)
+    if (::read(canal[0], &m.quantidade, sizeof m.quantidade) != sizeof m.quantidade ||
+        ::read(canal[0], &m.processadorPrincipal, sizeof m.processadorPrincipal) != sizeof m.processadorPrincipal)
         throw std::runtime_error("a medida falhou");
     ::close(canal[0]);
     int status;
