@@ -141,12 +141,12 @@ sanitiza() {
   export LSAN_OPTIONS="suppressions=$RAIZ/.ci/lsan.supp:print_suppressions=0"
   echo "== AddressSanitizer e UndefinedBehaviorSanitizer (build-asan)"
   sanitiza_uma endereco "$RAIZ/build-asan" endereco \
-    TestesComum TestesSintegra TestesVerificacao TestesPraxoLib TestesDados TestesExportacao TestesComando
+    TestesComum TestesSistema TestesSintegra TestesVerificacao TestesPraxoLib TestesDados TestesExportacao TestesComando
   unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
   export TSAN_OPTIONS="suppressions=$RAIZ/.ci/tsan.supp:detect_deadlocks=0"
   echo "== ThreadSanitizer (build-tsan)"
-  sanitiza_uma threads "$RAIZ/build-tsan" threads TestesDados TestesExportacao TestesJanela TestesReducaoZ \
-    TestesComando
+  sanitiza_uma threads "$RAIZ/build-tsan" threads TestesSistema TestesJanelas TestesDados TestesExportacao \
+    TestesJanela TestesReducaoZ TestesComando
   unset TSAN_OPTIONS
 }
 

@@ -5,19 +5,17 @@
 #include "Regras.h"
 #include "LoteExportacao.h"
 #include "ServicoExportacao.h"
+#include "Sistema.h"
 #include "Versao.h"
 
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <mutex>
-#include <pthread.h>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 
@@ -83,6 +81,7 @@ de dados); 130, 143 e 129 interrompido: os arquivos das empresas já exportadas
 ficam, os das empresas em andamento não são gravados.
 )";
 
+// 0 until a signal arrives; then 1 + the first signal (SinalTermino).
 std::atomic<int> Sinal{0};
 std::atomic<bool> Interrompido{false};
 // The run the signal thread stops; the mutex keeps it alive while it does.
@@ -91,39 +90,38 @@ TServicoExportacao* ServicoAtivo = nullptr;
 TLoteExportacao* LoteAtivo = nullptr;
 bool PedidoInterrupcao = false;
 
-// Ctrl-C, SIGTERM and SIGHUP are blocked in every thread from the start and
-// taken by one thread of their own. The embedded engine, which otherwise takes
+// Ctrl-C, SIGTERM and SIGHUP are taken by one thread of their own (see
+// TEsperaSinais) and come here. The embedded engine, which otherwise takes
 // SIGINT and SIGTERM for a shutdown of its own on a thread of its own, never
 // sees them, so that the command has one ending whatever the moment: before
 // the file is published the run stops (it stops the statement the engine is
 // running, so that even a long query gives way within a second) and publishes
 // nothing; after it, the file is complete and the command ends as exported.
-// Called before any other thread exists, so that every thread inherits the mask.
-void InstalaInterrupcoes() {
-    sigset_t sinais;
-    sigemptyset(&sinais);
-    for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&sinais, s);
-    if (::pthread_sigmask(SIG_BLOCK, &sinais, nullptr) != 0) return;
-    std::thread([sinais] {
-        for (int sinal; ::sigwait(&sinais, &sinal) == 0;) {
-            int esperado = 0;
-            Sinal.compare_exchange_strong(esperado, sinal);
-            {
-                std::lock_guard trava(TravaServico);
-                PedidoInterrupcao = true;
-                if (ServicoAtivo) ServicoAtivo->Interrompe();
-                if (LoteAtivo) LoteAtivo->Interrompe();
-            }
-            Interrompido = true;  // once the run was told
-        }
-    }).detach();
-    // A file-size limit and a closed output are ordinary write errors.
-    std::signal(SIGXFSZ, SIG_IGN);
-    std::signal(SIGPIPE, SIG_IGN);
+void AoSinal(SinalTermino sinal) {
+    int esperado = 0;
+    Sinal.compare_exchange_strong(esperado, static_cast<int>(sinal) + 1);
+    {
+        std::lock_guard trava(TravaServico);
+        PedidoInterrupcao = true;
+        if (ServicoAtivo) ServicoAtivo->Interrompe();
+        if (LoteAtivo) LoteAtivo->Interrompe();
+    }
+    Interrompido = true;  // once the run was told
 }
 
-const char* NomeSinal(int sinal) {
-    return sinal == SIGINT ? "Ctrl-C" : sinal == SIGTERM ? "SIGTERM" : sinal == SIGHUP ? "SIGHUP" : "sinal";
+const char* NomeSinal(SinalTermino sinal) {
+    switch (sinal) {
+        case SinalTermino::Interrupcao: return "Ctrl-C";
+        case SinalTermino::Termino: return "SIGTERM";
+        case SinalTermino::Desligamento: return "SIGHUP";
+    }
+    return "sinal";
+}
+
+// The exit status of an interrupted command: 128 + the signal's number.
+int SaidaInterrompida() {
+    const int s = Sinal.load();
+    return s ? SituacaoDeSaida(static_cast<SinalTermino>(s - 1)) : 128;
 }
 
 // Ends the command at once: the run has already removed its temporary file,
@@ -132,7 +130,7 @@ const char* NomeSinal(int sinal) {
 [[noreturn]] void TerminaInterrompido() {
     std::cerr << "A exportação foi interrompida; nenhum arquivo foi gravado.\n";
     std::cerr.flush();
-    std::_Exit(128 + Sinal.load());
+    std::_Exit(SaidaInterrompida());
 }
 
 // For the tests of interrupts: when the stage named in PRAXO_PARA_EM begins
@@ -142,7 +140,7 @@ const char* NomeSinal(int sinal) {
 void ParaSePedido(const std::string& etapa) {
     static const char* pedido = std::getenv("PRAXO_PARA_EM");
     if (!pedido || etapa != pedido) return;
-    ::raise(SIGSTOP);
+    SuspendeProcesso();
     // PRAXO_SEGUE: goes on at once, so that the interrupt's handling races the rest of the run.
     static const bool segue = std::getenv("PRAXO_SEGUE") != nullptr;
     if (segue) return;
@@ -157,7 +155,7 @@ public:
 // Progress on standard error: one line per stage, and a live line on a terminal.
 class ProgressoConsole : public TProgressoExportacao {
 public:
-    ProgressoConsole() : terminal_(::isatty(STDERR_FILENO)) {}
+    ProgressoConsole() : terminal_(ErroPadraoETerminal()) {}
     void Etapa(const std::string& texto) override {
         LimpaLinha();
         etapa_ = texto;
@@ -343,7 +341,7 @@ int ExportaTodas(const Argumentos& a) {
         std::cerr << "A exportação foi interrompida; os arquivos das empresas em andamento não foram gravados.\n";
         std::cerr.flush();
         std::cout.flush();
-        std::_Exit(128 + Sinal.load());
+        std::_Exit(SaidaInterrompida());
     }
     auto conta = [](std::size_t n, const char* um, const char* varios) {
         return std::to_string(n) + " " + (n == 1 ? um : varios);
@@ -407,7 +405,9 @@ int main(int argc, char** argv) {
     o.inventario = a.comInventario;
     o.dataInventario = a.inventario.value_or(o.dataFinal);
 
-    InstalaInterrupcoes();
+    // Before any other thread exists, so that every thread leaves the signals to it.
+    TEsperaSinais sinais({SinalTermino::Interrupcao, SinalTermino::Termino, SinalTermino::Desligamento}, AoSinal);
+    IgnoraSinaisDeGravacao();
     if (a.todas) return ExportaTodas(a);
     PedidoExportacao pedido;
     pedido.opcoes = o;
@@ -465,7 +465,7 @@ int main(int argc, char** argv) {
     // An interrupt that came once the file had its name stops nothing more:
     // the file is complete, and the status says so.
     if (const int sinal = Sinal.load())
-        std::cerr << "A interrupção (" << NomeSinal(sinal) << ") chegou depois do fim da exportação: o arquivo "
-                  << r.arquivo << " foi gravado completo.\n";
+        std::cerr << "A interrupção (" << NomeSinal(static_cast<SinalTermino>(sinal - 1))
+                  << ") chegou depois do fim da exportação: o arquivo " << r.arquivo << " foi gravado completo.\n";
     return 0;
 }

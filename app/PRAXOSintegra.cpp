@@ -29,7 +29,7 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
-    DesviaSinais();  // before any other thread exists
+    const auto sinais = DesviaSinais();  // before any other thread exists
     TAplicacao aplicacao(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Praxo - Sintegra"));
     InstalaTraducaoQt();

@@ -1,15 +1,11 @@
 #include "ArquivoIni.h"
 
-#include "Plataforma.h"
+#include "Sistema.h"
 #include "Texto.h"
 
-#include <cerrno>
-#include <fcntl.h>
 #include <filesystem>
 #include <sstream>
 #include <stdexcept>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -48,18 +44,15 @@ std::optional<TArquivoIni> TArquivoIni::Le(const std::string& caminho) {
     // A FIFO or a device would block the program or never end: it is not
     // even opened for reading.
     if (const auto motivo = MotivoNaoArquivoComum(caminho); !motivo.empty()) throw recusa(motivo + ", não um arquivo");
-    const int fd = ::open(caminho.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    struct Fecha {
-        int fd;
-        ~Fecha() { ::close(fd); }
-    } fecha{fd};
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) throw recusa("não é um arquivo");
+    TArquivoLeitura arquivo;
+    if (const int erro = arquivo.Abre(caminho); erro == TArquivoLeitura::NaoEArquivoComum)
+        throw recusa("não é um arquivo");
+    else if (erro != 0) return std::nullopt;
     std::string texto;
     char bloco[65536];
     for (;;) {
-        const ssize_t n = ::read(fd, bloco, sizeof bloco);
+        int erro = 0;
+        const long long n = arquivo.Le(bloco, sizeof bloco, erro);
         // An interrupt ends the reading: the program that was told to stop
         // has nothing to wait for here.
         if (n < 0) return std::nullopt;

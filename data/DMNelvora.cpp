@@ -2,14 +2,12 @@
 
 #include "ArquivoIni.h"
 #include "ErroSistema.h"
-#include "Plataforma.h"
+#include "Sistema.h"
 #include "Texto.h"
 
 #include <cerrno>
-#include <fcntl.h>
 #include <filesystem>
 #include <stdexcept>
-#include <unistd.h>
 
 namespace {
 
@@ -504,9 +502,9 @@ void TFDMExporta::SQLConnectionPRAXOBeforeConnect() {
             throw std::runtime_error("Driver/Connection Registry File '" + arquivo + "' not found");
         int erro = EISDIR;
         if (!std::filesystem::is_directory(arquivo, e)) {
-            const int fd = ::open(arquivo.c_str(), O_RDONLY);
-            erro = fd < 0 ? errno : EIO;
-            if (fd >= 0) ::close(fd);
+            TArquivoLeitura leitura;
+            erro = leitura.Abre(arquivo);
+            if (erro <= 0) erro = EIO;
         }
         throw std::runtime_error("Não foi possível ler o arquivo de configuração " + arquivo + ": " +
                                  DescricaoErroSistema(erro) + ".");

@@ -2,26 +2,12 @@
 
 #include "ArquivoIni.h"
 #include "DMNelvora.h"
-#include "Plataforma.h"
+#include "Sistema.h"
 #include "Texto.h"
 
-#include <cstring>
 #include <filesystem>
-#include <spawn.h>
 #include <sstream>
 #include <stdexcept>
-
-extern char** environ;
-
-void IniciaProcessoDestacado(const std::string& programa, const std::vector<std::string>& argumentos) {
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(programa.c_str()));
-    for (const auto& a : argumentos) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid;
-    const int erro = ::posix_spawn(&pid, programa.c_str(), nullptr, nullptr, argv.data(), environ);
-    if (erro != 0) throw std::runtime_error("Não foi possível iniciar " + programa + ": " + std::strerror(erro));
-}
 
 bool TFDMExporta::VerificaNovaVersao(const std::string& coluna, const std::string& legenda,
                                      const std::string& versaoPrograma, TPlataforma& plataforma) {

@@ -4,6 +4,8 @@
 // window's; the tests of this layer with a recorder.
 #pragma once
 
+#include "Sistema.h"  // IniciaProcessoDestacado, the usual IniciaProcesso
+
 #include <string>
 #include <vector>
 
@@ -20,7 +22,3 @@ public:
     // Asks the application to end once the current event handling returns.
     virtual void TerminaAplicacao() = 0;
 };
-
-// Starts `programa` with `argumentos` (argv[1] onwards) without waiting for it;
-// raises std::runtime_error when it cannot be started.
-void IniciaProcessoDestacado(const std::string& programa, const std::vector<std::string>& argumentos);

@@ -1,18 +1,10 @@
-// The program's version, major.minor.release.build, written into each
-// executable at build time as an ELF note (section ".note.praxo.versao",
-// owner "PRAXO"), so that it can be read from the file without running it.
+// The program's version as the programs show and compare it (the note itself
+// and its reading: LeVersaoDoArquivo, Sistema.h).
 #pragma once
 
-#include <cstdint>
-#include <optional>
+#include "Sistema.h"
+
 #include <string>
-
-struct VersaoArquivo {
-    std::uint16_t maior = 0, menor = 0, revisao = 0, compilacao = 0;
-};
-
-// The version note of an executable file, when it has one.
-std::optional<VersaoArquivo> LeVersaoDoArquivo(const std::string& caminho);
 
 // The version of the program file `NomeExecutavel` in `pasta` (the executable's
 // folder when empty), its name matched without regard to case and with or

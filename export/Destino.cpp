@@ -1,12 +1,10 @@
 #include "Destino.h"
 
 #include "ErroSistema.h"
+#include "Sistema.h"
 
 #include <cerrno>
-#include <climits>
 #include <filesystem>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -36,8 +34,7 @@ bool ArquivoDoPrograma(const std::string& pastaPrograma, const std::string& cami
         (minusculo.size() >= 3 &&
          (minusculo.compare(minusculo.size() - 3, 3, ".so") == 0 || minusculo.find(".so.") != std::string::npos)))
         return true;
-    struct stat st {};
-    return ::stat(caminho.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH));
+    return ArquivoExecutavel(caminho);
 }
 
 // Why no file can be created at `caminho`: its folder is missing, not a
@@ -46,23 +43,23 @@ std::string MotivoNaoCriavel(const std::string& caminho) {
     const fs::path alvo(caminho);
     const std::string pasta = alvo.has_parent_path() ? alvo.parent_path().string() : std::string(".");
     const std::string inicio = "Não foi possível criar o arquivo " + caminho + " no caminho especificado. ";
-    struct stat st {};
-    if (::stat(pasta.c_str(), &st) != 0)
+    int erro = 0;
+    const auto tipo = TipoDoCaminho(pasta, &erro);
+    if (tipo == TipoCaminho::Inexistente)
         return inicio +
-               (errno == ENOENT ? "A pasta " + pasta + " não existe"
-                                : "A pasta " + pasta + ": " + DescricaoErroSistema(errno)) +
+               (erro == ENOENT ? "A pasta " + pasta + " não existe"
+                               : "A pasta " + pasta + ": " + DescricaoErroSistema(erro)) +
                ". Informe uma pasta que exista.";
-    if (!S_ISDIR(st.st_mode)) return inicio + pasta + " não é uma pasta. Informe uma pasta que exista.";
-    if (::access(pasta.c_str(), W_OK | X_OK) != 0)
-        return inicio + "Este usuário não pode gravar na pasta " + pasta + " (" + DescricaoErroSistema(errno) +
+    if (tipo != TipoCaminho::Pasta) return inicio + pasta + " não é uma pasta. Informe uma pasta que exista.";
+    if (const int e = ErroAoGravarNaPasta(pasta); e != 0)
+        return inicio + "Este usuário não pode gravar na pasta " + pasta + " (" + DescricaoErroSistema(e) +
                "). Escolha outra pasta, ou peça permissão de gravar nela.";
-    long maximo = ::pathconf(pasta.c_str(), _PC_NAME_MAX);
-    if (maximo <= 0) maximo = NAME_MAX;
+    const std::size_t maximo = MaiorNomeNaPasta(pasta);
     const std::string nome = alvo.filename().string();
-    if (nome.size() + FolgaDoTemporario > static_cast<std::size_t>(maximo))
+    if (nome.size() + FolgaDoTemporario > maximo)
         return inicio + "O nome tem " + std::to_string(nome.size()) + " caracteres, e esta pasta aceita nomes de até " +
-               std::to_string(static_cast<std::size_t>(maximo) - FolgaDoTemporario) + ". Informe um nome mais curto.";
-    if (caminho.size() + FolgaDoTemporario >= PATH_MAX)
+               std::to_string(maximo - FolgaDoTemporario) + ". Informe um nome mais curto.";
+    if (caminho.size() + FolgaDoTemporario >= MaiorCaminho())
         return inicio + "O caminho é longo demais. Informe um caminho mais curto.";
     return {};
 }
@@ -71,16 +68,14 @@ std::string MotivoNaoCriavel(const std::string& caminho) {
 
 std::string MotivoDestinoRecusado(TFDMExporta& dm, const std::string& caminho) {
     if (caminho.empty() || caminho.back() == '/') return "Informe o nome do arquivo a gravar.";
-    struct stat st {};
-    if (::stat(caminho.c_str(), &st) == 0) {
-        const char* tipo = S_ISDIR(st.st_mode)                          ? "uma pasta"
-                           : S_ISFIFO(st.st_mode)                       ? "um FIFO"
-                           : S_ISSOCK(st.st_mode)                       ? "um socket"
-                           : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "um dispositivo"
-                                                                        : nullptr;
-        if (tipo)
-            return "O destino " + caminho + " é " + tipo + ", não um arquivo: informe o nome de um arquivo a gravar.";
-    }
+    const auto tipo = TipoDoCaminho(caminho);
+    const char* nomeTipo = tipo == TipoCaminho::Pasta         ? "uma pasta"
+                           : tipo == TipoCaminho::Fifo        ? "um FIFO"
+                           : tipo == TipoCaminho::Socket      ? "um socket"
+                           : tipo == TipoCaminho::Dispositivo ? "um dispositivo"
+                                                              : nullptr;
+    if (nomeTipo)
+        return "O destino " + caminho + " é " + nomeTipo + ", não um arquivo: informe o nome de um arquivo a gravar.";
     if (MesmoArquivo(caminho, dm.ArquivoBancoLocal()))
         return "O destino " + caminho +
                " é o banco de dados da empresa: informe outro nome para o arquivo do Sintegra.";

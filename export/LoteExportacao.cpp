@@ -1,7 +1,7 @@
 #include "LoteExportacao.h"
 
 #include "DMNelvora.h"
-#include "Plataforma.h"
+#include "Sistema.h"
 
 #include <condition_variable>
 #include <deque>

@@ -2,8 +2,8 @@
 
 #include "DMNelvora.h"
 #include "Destino.h"
-#include "Plataforma.h"
 #include "Sintegra.h"
+#include "Sistema.h"
 #include "ThExporta.h"
 #include "Verificacao.h"
 
@@ -13,62 +13,25 @@
 #include <mutex>
 #include <thread>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 namespace {
 
 // The hold of one run on its target: a lock file beside it ("NAME.trava"),
 // locked for the run's whole length. A second run on the same target, in this
-// process or another, finds it locked. The file goes when the hold ends; a
-// run that finds the file it locked already removed takes a new one.
+// process or another, finds it locked.
 class TravaDestino {
 public:
-    TravaDestino() = default;
-    TravaDestino(const TravaDestino&) = delete;
-    TravaDestino& operator=(const TravaDestino&) = delete;
-    ~TravaDestino() { Solta(); }
-
-    // Empty when held; otherwise the reason, for the user.
+    // Empty when held, or when there is nowhere to hold it (creating the file
+    // itself will tell why); otherwise the reason, for the user.
     std::string Toma(const std::string& alvo) {
-        Solta();
-        const std::string nome = alvo + ".trava";
-        for (int tentativa = 0; tentativa < 10; ++tentativa) {
-            const int fd = ::open(nome.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-            if (fd < 0) return {};  // nowhere to hold it: creating the file itself will tell
-            if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-                ::close(fd);
-                return "O arquivo " + alvo +
-                       " já está sendo gravado por outra exportação. Aguarde o fim dela ou escolha outro "
-                       "arquivo.";
-            }
-            struct stat aberto {
-            }, caminho{};
-            if (::fstat(fd, &aberto) == 0 && ::stat(nome.c_str(), &caminho) == 0 && aberto.st_ino == caminho.st_ino &&
-                aberto.st_dev == caminho.st_dev) {
-                fd_ = fd;
-                nome_ = nome;
-                return {};
-            }
-            ::close(fd);  // removed by the run that held it just now: again
-        }
-        return {};
+        if (trava_.Toma(alvo + ".trava") != TTravaArquivo::Resultado::Ocupada) return {};
+        return "O arquivo " + alvo +
+               " já está sendo gravado por outra exportação. Aguarde o fim dela ou escolha outro "
+               "arquivo.";
     }
-
-    void Solta() {
-        if (fd_ < 0) return;
-        ::unlink(nome_.c_str());  // while still held, so that nobody holds a file that is gone
-        ::close(fd_);
-        fd_ = -1;
-    }
+    void Solta() { trava_.Solta(); }
 
 private:
-    int fd_ = -1;
-    std::string nome_;
+    TTravaArquivo trava_;
 };
 
 }  // namespace
@@ -203,7 +166,7 @@ void TServicoExportacao::Estado::Corre(std::function<void(const ResultadoExporta
                                        std::function<void()> antes,
                                        std::function<void(const std::string&, TFDMExporta&)> antesDaEtapa) {
     // The lowest priority above idle, so that a window stays responsive.
-    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 19);
+    BaixaPrioridadeDaLinha();
     ResultadoExportacao r;
     r.arquivo = resultado.arquivo;
     auto parado = [&] { return estado.Interrompe || estado.CancelaExportacao; };

@@ -1,37 +1,46 @@
 #include "SinaisJanela.h"
 
-#include <QSocketNotifier>
+#include <QMetaObject>
+#include <QObject>
 
-#include <csignal>
-#include <pthread.h>
-#include <thread>
-#include <unistd.h>
+#include <mutex>
 
 namespace {
-int CanalSinal[2] = {-1, -1};
+
+// The window that hears of the signals; the mutex keeps it from going while
+// a signal is handed to its event loop.
+std::mutex TravaJanela;
+QObject* Janela = nullptr;
+std::function<void()> Termina;
+int Pendentes = 0;  // signals that came before the window
+
+void Entrega() {
+    QMetaObject::invokeMethod(
+        Janela, [termina = Termina] { termina(); }, Qt::QueuedConnection);
 }
 
-void DesviaSinais() {
-    if (::pipe(CanalSinal) != 0) return;
-    sigset_t sinais;
-    sigemptyset(&sinais);
-    sigaddset(&sinais, SIGTERM);
-    sigaddset(&sinais, SIGINT);
-    ::pthread_sigmask(SIG_BLOCK, &sinais, nullptr);
-    std::thread([sinais] {
-        for (int sinal; ::sigwait(&sinais, &sinal) == 0;) {
-            const char c = 1;
-            if (::write(CanalSinal[1], &c, 1) != 1) return;
-        }
-    }).detach();
+}  // namespace
+
+TEsperaSinais DesviaSinais() {
+    return TEsperaSinais({SinalTermino::Termino, SinalTermino::Interrupcao}, [](SinalTermino) {
+        std::lock_guard trava(TravaJanela);
+        if (Janela) Entrega();
+        else ++Pendentes;
+    });
+}
+
+int SinaisAguardandoJanela() {
+    std::lock_guard trava(TravaJanela);
+    return Pendentes;
 }
 
 void TerminaComSinais(QObject* janela, std::function<void()> termina) {
-    if (CanalSinal[0] < 0) return;
-    auto* aviso = new QSocketNotifier(CanalSinal[0], QSocketNotifier::Read, janela);
-    QObject::connect(aviso, &QSocketNotifier::activated, janela, [termina = std::move(termina)] {
-        char c;
-        [[maybe_unused]] const auto r = ::read(CanalSinal[0], &c, 1);
-        termina();
+    std::lock_guard trava(TravaJanela);
+    Janela = janela;
+    Termina = std::move(termina);
+    QObject::connect(janela, &QObject::destroyed, [janela] {
+        std::lock_guard t(TravaJanela);
+        if (Janela == janela) Janela = nullptr;
     });
+    for (; Pendentes > 0; --Pendentes) Entrega();
 }

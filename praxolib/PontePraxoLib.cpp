@@ -1,44 +1,35 @@
 #include "PontePraxoLib.h"
 
 #include "EntradasPraxoLib.h"
+#include "Sistema.h"
 #include "Texto.h"
 
-#include <dlfcn.h>
-#include <filesystem>
-
 namespace {
-
-std::string PastaDoExecutavel() {
-    std::error_code erro;
-    const auto p = std::filesystem::read_symlink("/proc/self/exe", erro).parent_path();
-    return p.empty() ? std::string("./") : p.string() + "/";
-}
 
 // The library, loaded for one call and unloaded however the call ends.
 class Biblioteca {
 public:
-    explicit Biblioteca(const std::string& caminho) : alca_(::dlopen(caminho.c_str(), RTLD_NOW | RTLD_LOCAL)) {
-        if (!alca_) throw ErroPraxoLib("PraxoLib.Dll não disponível.");
+    explicit Biblioteca(const std::string& caminho) : biblioteca_(caminho) {
+        if (!biblioteca_.Carregada()) throw ErroPraxoLib("PraxoLib.Dll não disponível.");
     }
-    ~Biblioteca() { ::dlclose(alca_); }
     Biblioteca(const Biblioteca&) = delete;
     Biblioteca& operator=(const Biblioteca&) = delete;
 
     template <typename F>
     F Entrada(const char* nome) const {
-        void* p = ::dlsym(alca_, nome);
+        void* p = biblioteca_.Simbolo(nome);
         if (!p) throw ErroPraxoLib(std::string("Ponto de Entrada não encontrado na Dll do PRAXO - ") + nome);
         return reinterpret_cast<F>(p);
     }
 
     std::string UltimoErro() const {
-        void* p = ::dlsym(alca_, "UltimoErro");
+        void* p = biblioteca_.Simbolo("UltimoErro");
         const char* t = p ? reinterpret_cast<TUltimoErro>(p)() : nullptr;
         return t ? t : "";
     }
 
 private:
-    void* alca_;
+    TBibliotecaCompartilhada biblioteca_;
 };
 
 }  // namespace

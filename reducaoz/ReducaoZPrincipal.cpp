@@ -8,7 +8,7 @@
 #include <QApplication>
 
 int main(int argc, char** argv) {
-    DesviaSinais();  // before any other thread exists
+    const auto sinais = DesviaSinais();  // before any other thread exists
     QApplication aplicacao(argc, argv);
     InstalaTraducaoQt();
     TFDMExporta modulo;

@@ -5,14 +5,10 @@
 
 #include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fcntl.h>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace sintegra {
 
@@ -102,8 +98,8 @@ void RemoveTemporariosAbandonados(const std::string& alvo) {
         const auto hifen = resto.find('-');
         if (hifen == 0 || hifen == std::string::npos || resto.find_first_not_of("0123456789") != hifen) continue;
         const long pid = std::strtol(resto.c_str(), nullptr, 10);
-        if (pid <= 0 || pid == ::getpid()) continue;
-        if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) fs::remove(entrada.path(), e);
+        if (pid <= 0 || pid == IdDoProcesso()) continue;
+        if (!ProcessoExiste(pid)) fs::remove(entrada.path(), e);
     }
 }
 
@@ -116,12 +112,11 @@ bool tSintegra::AbreArquivo(std::string_view nomeArquivo) {
     // The temporary file lies beside the target, so that moving it onto the
     // target name at the end is a rename within one file system.
     for (int tentativa = 0; tentativa < 100; ++tentativa) {
-        nomeTemporario_ = nomeArquivoCompleto_ + ".~" + std::to_string(::getpid()) + "-" +
+        nomeTemporario_ = nomeArquivoCompleto_ + ".~" + std::to_string(IdDoProcesso()) + "-" +
                           std::to_string(SequenciaTemporario++) + ".tmp";
-        fd_ = ::open(nomeTemporario_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd_ >= 0 || errno != EEXIST) break;
+        if (arquivo_.Cria(nomeTemporario_) != EEXIST) break;
     }
-    if (fd_ < 0) {
+    if (!arquivo_.Aberto()) {
         nomeTemporario_.clear();
         return false;
     }
@@ -140,25 +135,16 @@ void tSintegra::FalhaGravacao(const char* acao, int erro) const {
 }
 
 void tSintegra::Descarrega() {
-    std::size_t feito = 0;
-    while (feito < usado_) {
-        const auto n = ::write(fd_, buffer_.data() + feito, usado_ - feito);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int erro = errno;
-            usado_ = 0;
-            FalhaGravacao("gravar", erro);
-        }
-        feito += static_cast<std::size_t>(n);
-    }
+    const int erro = arquivo_.Grava(buffer_.data(), usado_);
     usado_ = 0;
+    if (erro != 0) FalhaGravacao("gravar", erro);
 }
 
 Linha tSintegra::NovaLinha(std::string_view registro) const { return Linha(registro, &referencia_); }
 
 void tSintegra::GravaLinha(const Linha& l) {
     const char* linha = l.Completa();  // a line of another length is never written
-    if (fd_ < 0) FalhaGravacao("gravar", EBADF);
+    if (!arquivo_.Aberto()) FalhaGravacao("gravar", EBADF);
     if (usado_ + TamanhoLinha + 2 > buffer_.size()) Descarrega();
     char* p = buffer_.data() + usado_;
     std::memcpy(p, linha, TamanhoLinha);
@@ -168,15 +154,13 @@ void tSintegra::GravaLinha(const Linha& l) {
 }
 
 void tSintegra::FechaArquivo(const std::function<void(const std::string&)>& antesDePublicar) {
-    if (fd_ < 0) FalhaGravacao("fechar", EBADF);
+    if (!arquivo_.Aberto()) FalhaGravacao("fechar", EBADF);
     try {
         Descarrega();
-        if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) FalhaGravacao("fechar", errno);
-        const int fd = fd_;
-        fd_ = -1;
-        if (::close(fd) != 0) FalhaGravacao("fechar", errno);
+        if (const int erro = arquivo_.Conclui(); erro != 0) FalhaGravacao("fechar", erro);
         if (antesDePublicar) antesDePublicar(nomeTemporario_);
-        if (::rename(nomeTemporario_.c_str(), nomeArquivoCompleto_.c_str()) != 0) FalhaGravacao("fechar", errno);
+        if (const int erro = RenomeiaArquivo(nomeTemporario_, nomeArquivoCompleto_); erro != 0)
+            FalhaGravacao("fechar", erro);
     } catch (...) {
         AbandonaArquivo();
         throw;
@@ -187,12 +171,10 @@ void tSintegra::FechaArquivo(const std::function<void(const std::string&)>& ante
 }
 
 void tSintegra::AbandonaArquivo() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
-    }
+    arquivo_.Fecha();
     if (!nomeTemporario_.empty()) {
-        ::unlink(nomeTemporario_.c_str());
+        std::error_code e;
+        std::filesystem::remove(nomeTemporario_, e);
         nomeTemporario_.clear();
     }
     usado_ = 0;

@@ -23,6 +23,8 @@
 // as it was until the new one is complete.
 #pragma once
 
+#include "Sistema.h"
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -110,7 +112,7 @@ public:
     // Gives up the file being written: the temporary file is removed and any
     // earlier file of the target name is left as it was. Harmless when closed.
     void AbandonaArquivo();
-    bool ArquivoAberto() const { return fd_ >= 0; }
+    bool ArquivoAberto() const { return arquivo_.Aberto(); }
 
     std::string MensagemFalhaCriacao() const;
 
@@ -201,7 +203,7 @@ private:
     std::string caminho_;
     std::string nomeArquivoCompleto_;
     std::string nomeTemporario_;
-    int fd_ = -1;
+    TArquivoGravacao arquivo_;
     std::string buffer_;
     std::size_t usado_ = 0;
     std::string campo_;  // scratch for the field being converted

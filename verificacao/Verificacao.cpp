@@ -3,18 +3,16 @@
 #include "Codigos.h"
 #include "Datas.h"
 #include "Identidades.h"
+#include "Sistema.h"
 #include "Texto.h"
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <limits>
 #include <set>
-#include <sys/stat.h>
 #include <tuple>
-#include <unistd.h>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -1662,40 +1660,30 @@ bool VerificaFluxo(std::istream& entrada, const TVerificadorSintegra::Receptor& 
 
 namespace {
 
-// The descriptor of the file, open for reading, or -1 and why not.
-int AbreArquivoComum(const std::string& caminho, std::string& falha) {
+// Opens the file for reading; false and why not when it cannot.
+bool AbreArquivoComum(TArquivoLeitura& arquivo, const std::string& caminho, std::string& falha) {
     const std::string nome = "Não foi possível abrir o arquivo " + caminho + ": ";
-    struct stat info {};
-    if (::stat(caminho.c_str(), &info) != 0) {
-        falha = nome + (errno == ENOENT || errno == ENOTDIR ? "não existe."
-                        : errno == EACCES                   ? "sem permissão de leitura."
-                                                            : std::string(std::strerror(errno)) + ".");
-        return -1;
+    const std::string naoComum = "não é um arquivo comum (é um dispositivo, um FIFO ou um soquete).";
+    int erro = 0;
+    switch (TipoDoCaminho(caminho, &erro)) {
+        case TipoCaminho::Arquivo: break;
+        case TipoCaminho::Inexistente:
+            falha = nome + (erro == ENOENT || erro == ENOTDIR ? "não existe."
+                            : erro == EACCES                  ? "sem permissão de leitura."
+                                                              : std::string(std::strerror(erro)) + ".");
+            return false;
+        case TipoCaminho::Pasta: falha = nome + "é uma pasta. Escolha o arquivo Sintegra dentro dela."; return false;
+        default: falha = nome + naoComum; return false;
     }
-    if (S_ISDIR(info.st_mode)) {
-        falha = nome + "é uma pasta. Escolha o arquivo Sintegra dentro dela.";
-        return -1;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        falha = nome + "não é um arquivo comum (é um dispositivo, um FIFO ou um soquete).";
-        return -1;
-    }
-    // Without waiting: should the name have become a FIFO meanwhile, the open
-    // does not wait for a writer; the descriptor itself is then asked again.
-    const int fd = ::open(caminho.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        falha = nome + (errno == EACCES   ? "sem permissão de leitura."
-                        : errno == ENOENT ? "não existe."
-                                          : std::string(std::strerror(errno)) + ".");
-        return -1;
-    }
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        falha = nome + "não é um arquivo comum (é um dispositivo, um FIFO ou um soquete).";
-        return -1;
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return fd;
+    // Should the name have become a FIFO meanwhile, the opening does not wait
+    // for a writer and refuses it.
+    erro = arquivo.Abre(caminho);
+    if (erro == 0) return true;
+    falha = nome + (erro == TArquivoLeitura::NaoEArquivoComum ? naoComum
+                    : erro == EACCES                          ? "sem permissão de leitura."
+                    : erro == ENOENT                          ? "não existe."
+                                                              : std::string(std::strerror(erro)) + ".");
+    return false;
 }
 
 }  // namespace
@@ -1703,8 +1691,8 @@ int AbreArquivoComum(const std::string& caminho, std::string& falha) {
 bool VerificaCaminho(const std::string& caminho, const TVerificadorSintegra::Receptor& receptor, Resumo* resumo,
                      Contagem* contagem, std::string* falha, const std::atomic<bool>* cancela) {
     std::string motivo;
-    const int fd = AbreArquivoComum(caminho, motivo);
-    if (fd < 0) {
+    TArquivoLeitura arquivo;
+    if (!AbreArquivoComum(arquivo, caminho, motivo)) {
         if (falha) *falha = motivo;
         return false;
     }
@@ -1713,21 +1701,21 @@ bool VerificaCaminho(const std::string& caminho, const TVerificadorSintegra::Rec
     bool ok = true;
     while (!v.Concluido()) {
         if (cancela && cancela->load()) {
-            ::close(fd);
             if (falha) falha->clear();
             return false;
         }
-        const ssize_t lidos = ::read(fd, buffer.data(), buffer.size());
-        if (lidos < 0 && errno == EINTR) continue;
+        int erro = 0;
+        const long long lidos = arquivo.Le(buffer.data(), buffer.size(), erro);
+        if (lidos < 0 && erro == EINTR) continue;
         if (lidos < 0) {
-            motivo = "Falha ao ler o arquivo " + caminho + ": " + std::strerror(errno) + ".";
+            motivo = "Falha ao ler o arquivo " + caminho + ": " + std::strerror(erro) + ".";
             ok = false;
             break;
         }
         if (lidos == 0) break;
         v.Trecho(buffer.data(), static_cast<std::size_t>(lidos));
     }
-    ::close(fd);
+    arquivo.Fecha();
     if (!ok) {
         if (falha) *falha = motivo;
         return false;

@@ -1,6 +1,6 @@
 // The program's version read from its file, and the start-up version check.
 #include "BancoTeste.h"
-#include "Plataforma.h"
+#include "Sistema.h"
 #include "Versao.h"
 
 namespace {

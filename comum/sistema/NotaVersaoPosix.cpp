@@ -1,4 +1,4 @@
-// The version note of this executable, read from the file by GetBuildInfo.
+// The version note of this executable (an ELF note), read from the file by LeVersaoDoArquivo.
 #include <cstdint>
 
 namespace {
