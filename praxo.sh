@@ -121,7 +121,9 @@ bench() {
 }
 
 # The sanitizer builds: each builds only the test programs it runs (and what
-# they start), and runs the tests of its label. The options reach the programs
+# they start), and runs the tests of its label and those labelled "ambos" (both
+# builds run them: one label each, since gtest_discover_tests hands a list of
+# labels to CTest as one label and a stray property). The options reach the programs
 # the tests start (ExportaSintegra, CriaBanco) through the environment.
 # A finding fails its test: AddressSanitizer and UBSan stop the program,
 # ThreadSanitizer ends it with status 66. The builds keep assert() on (-O1 -g).
@@ -131,12 +133,16 @@ sanitiza_uma() {
   cmake -S "$RAIZ" -B "$pasta" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" \
         -DPRAXO_SANITIZADOR="$tipo" -DPRAXO_AVISOS_SAO_ERROS=$AVISOS_SAO_ERROS >/dev/null
   cmake --build "$pasta" -j"$(nproc)" --target "$@"
-  (cd "$pasta" && ctest --output-on-failure -j"$(nproc)" --timeout 900 -L "^$rotulo\$")
+  (cd "$pasta" && ctest --output-on-failure -j"$(nproc)" --timeout 900 -L "^($rotulo|ambos)\$")
 }
 
 sanitiza() {
   deps
-  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:check_initialization_order=1:strict_init_order=1"
+  # intercept_tls_get_addr=0: GCC 12's runtime takes a dynamic thread-local
+  # block that happens to start 16 bytes into a page for a glibc-2.19 header,
+  # reads a bogus range from before it, and the leak checker's tracer then dies
+  # at exit ("Tracer caught signal 11") although no leak was found.
+  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:check_initialization_order=1:strict_init_order=1:intercept_tls_get_addr=0"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
   export LSAN_OPTIONS="suppressions=$RAIZ/.ci/lsan.supp:print_suppressions=0"
   echo "== AddressSanitizer e UndefinedBehaviorSanitizer (build-asan)"
