@@ -1,6 +1,7 @@
 // The main window on Qt's offscreen platform, against a real embedded database
 // with the demo data. Message boxes are answered by the tests; a run is waited
 // for by its end signal, never by a fixed time.
+#include "../../janelas/testes/TestesNaTela.h"
 #include "../../data/testes/Porta.h"
 #include "../../data/testes/BancoTeste.h"
 #include "Dialogos.h"
@@ -841,15 +842,4 @@ TEST_F(JanelaTest, ErroAoAbrirAListaEscondeOPainel) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The machine's language must not matter: Qt's dialogs speak Portuguese.
-    qputenv("LANG", "C");
-    qputenv("LC_ALL", "C");
-    qputenv("LANGUAGE", "C");
-    QApplication aplicacao(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Praxo - Sintegra"));
-    InstalaTraducaoQt();
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return RodaTestesNaTela(argc, argv); }

@@ -2,6 +2,7 @@
 // platform against the demo database: the menu entry, the table of the batch,
 // a double click that opens a file's check, Cancelar, and the finalidade
 // chosen beside the options.
+#include "../../janelas/testes/TestesNaTela.h"
 #include "../../data/testes/BancoTeste.h"
 #include "Dialogos.h"
 #include "FrmLoteExportacao.h"
@@ -250,9 +251,4 @@ TEST_F(LoteJanelaTest, PastaRecusada) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return RodaTestesNaTela(argc, argv); }

@@ -1,6 +1,7 @@
 // The dialogs as the person sees them (Qt's boxes and file dialogs, answered
 // here by pressing their buttons) and the recorder that the window tests put
 // in their place.
+#include "TestesNaTela.h"
 #include "Dialogos.h"
 #include "TraducaoQt.h"
 
@@ -307,15 +308,4 @@ TEST(DialogosGravadosTest, GuardaOPedidoERespondeOQueOTesteEscreveu) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The machine's language must not matter: Qt's dialogs speak Portuguese.
-    qputenv("LANG", "C");
-    qputenv("LC_ALL", "C");
-    qputenv("LANGUAGE", "C");
-    QApplication aplicacao(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Praxo - Sintegra"));
-    InstalaTraducaoQt();
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return RodaTestesNaTela(argc, argv); }

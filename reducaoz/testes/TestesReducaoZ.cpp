@@ -2,6 +2,7 @@
 // against a real embedded database: period and printer, the checks of Gravar,
 // rate rows and net sale, the coupon-range lookup, editing, deleting, a store
 // that fails part-way, and storing while an export runs.
+#include "../../janelas/testes/TestesNaTela.h"
 #include "../../export/testes/Cenario.h"
 #include "ReducaoZ.h"
 
@@ -894,9 +895,4 @@ TEST(DemoTest, UmaReducaoPorMaquinaEDiaComAVendaBrutaDasAliquotas) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication aplicacao(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return RodaTestesNaTela(argc, argv); }
