@@ -133,6 +133,27 @@ int SaidaInterrompida() {
     std::_Exit(SaidaInterrompida());
 }
 
+// Lets the signal thread reach `alvo` through `ativo` while the object lives;
+// a signal that came before ends the command first.
+template <class T>
+class Vigia {
+public:
+    Vigia(T*& ativo, T& alvo) : ativo_(ativo) {
+        std::lock_guard trava(TravaServico);
+        if (PedidoInterrupcao) TerminaInterrompido();
+        ativo_ = &alvo;
+    }
+    ~Vigia() {
+        std::lock_guard trava(TravaServico);
+        ativo_ = nullptr;
+    }
+    Vigia(const Vigia&) = delete;
+    Vigia& operator=(const Vigia&) = delete;
+
+private:
+    T*& ativo_;
+};
+
 // For the tests of interrupts: when the stage named in PRAXO_PARA_EM begins
 // ("publicado": right after the file took its name; "configuracao": before
 // the configuration is read), the command stops itself (SIGSTOP) and, once
@@ -320,17 +341,7 @@ int ExportaTodas(const Argumentos& a) {
     pedido.verifica = a.verifica;
     ObservadorConsole observador;
     TLoteExportacao lote(std::move(pedido), observador);
-    {
-        std::lock_guard trava(TravaServico);
-        if (PedidoInterrupcao) TerminaInterrompido();
-        LoteAtivo = &lote;
-    }
-    struct Solta {
-        ~Solta() {
-            std::lock_guard trava(TravaServico);
-            LoteAtivo = nullptr;
-        }
-    } solta;
+    const Vigia<TLoteExportacao> vigia(LoteAtivo, lote);
     if (!lote.Inicia()) {
         std::cerr << lote.Mensagem() << "\n";
         return 2;
@@ -417,19 +428,9 @@ int main(int argc, char** argv) {
     pedido.verifica = a.verifica;
     ProgressoConsole progresso;
     TServicoExportacao servico(std::move(pedido), progresso);
-    {
-        std::lock_guard trava(TravaServico);
-        if (PedidoInterrupcao) TerminaInterrompido();
-        ServicoAtivo = &servico;
-    }
-    ParaSePedido("configuracao");
     // Before the run goes, the watcher lets go of it.
-    struct Solta {
-        ~Solta() {
-            std::lock_guard trava(TravaServico);
-            ServicoAtivo = nullptr;
-        }
-    } solta;
+    const Vigia<TServicoExportacao> vigia(ServicoAtivo, servico);
+    ParaSePedido("configuracao");
     if (!servico.Inicia()) {
         if (Interrompido) TerminaInterrompido();
         std::cerr << servico.Resultado().mensagem << "\n";
