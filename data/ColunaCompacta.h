@@ -51,10 +51,13 @@ public:
     std::size_t Bytes() const {
         return blocos_.empty() ? 0 : (capacidadePrimeiro_ + (blocos_.size() - 1) * Tamanho) * sizeof(T);
     }
+    // A small first block stays for the next opening of a query reopened for
+    // each document; anything larger goes.
     void Limpa() {
+        n_ = 0;
+        if (blocos_.size() == 1 && capacidadePrimeiro_ <= 256) return;
         blocos_.clear();
         blocos_.shrink_to_fit();
-        n_ = 0;
         capacidadePrimeiro_ = 0;
     }
 

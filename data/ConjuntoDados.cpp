@@ -399,7 +399,7 @@ public:
           tamanhoLinha_(modelo.Tamanho()),
           passo_((tamanhoLinha_ + Alinhamento - 1) / Alinhamento * Alinhamento),
           linhasPorBloco_(std::max<std::size_t>(16, TamanhoBloco / passo_)) {
-        atual_.reserve(linhasPorBloco_ * passo_);
+        atual_ = NovoBloco();
         thread_ = std::thread([this] { Trabalha(); });
     }
     ~LeituraParalela() { Abandona(); }
@@ -408,15 +408,13 @@ public:
 
     // On the fetching thread: one more row.
     void Acrescenta(const unsigned char* dados) {
-        const std::size_t inicio = atual_.size();
-        atual_.resize(inicio + passo_);
-        std::memcpy(atual_.data() + inicio, dados, tamanhoLinha_);
-        if (atual_.size() >= linhasPorBloco_ * passo_) Entrega();
+        std::memcpy(atual_.dados.get() + atual_.linhas * passo_, dados, tamanhoLinha_);
+        if (++atual_.linhas == linhasPorBloco_) Entrega();
     }
     // Every row was fetched: waits until all are in the columns; the
     // thread's failure, if any, goes on from here.
     void Termina() {
-        if (!atual_.empty()) Entrega();
+        if (atual_.linhas > 0) Entrega();
         {
             std::lock_guard trava(mutex_);
             fim_ = true;
@@ -443,6 +441,14 @@ private:
     static constexpr std::size_t Alinhamento = alignof(std::max_align_t);
     static constexpr std::size_t BlocosEsperando = 4;
 
+    // Rows copied one after another, each at a multiple of passo_; the bytes
+    // past a row's end are never read.
+    struct Bloco {
+        std::unique_ptr<unsigned char[]> dados;
+        std::size_t linhas = 0;
+    };
+    Bloco NovoBloco() const { return {std::make_unique_for_overwrite<unsigned char[]>(linhasPorBloco_ * passo_), 0}; }
+
     void Entrega() {
         std::unique_lock trava(mutex_);
         avisoEspaco_.wait(trava, [&] { return cheios_.size() < BlocosEsperando || erro_; });
@@ -452,21 +458,20 @@ private:
             std::rethrow_exception(erro_);
         }
         cheios_.push_back(std::move(atual_));
-        if (!livres_.empty()) {
+        const bool reusa = !livres_.empty();
+        if (reusa) {
             atual_ = std::move(livres_.back());
             livres_.pop_back();
-        } else {
-            atual_ = {};
         }
         trava.unlock();
         avisoTrabalho_.notify_one();
-        atual_.clear();
-        atual_.reserve(linhasPorBloco_ * passo_);
+        if (!reusa) atual_ = NovoBloco();
+        atual_.linhas = 0;
     }
 
     void Trabalha() {
         for (;;) {
-            std::vector<unsigned char> bloco;
+            Bloco bloco;
             {
                 std::unique_lock trava(mutex_);
                 avisoTrabalho_.wait(trava, [&] { return !cheios_.empty() || fim_; });
@@ -475,8 +480,8 @@ private:
                 cheios_.pop_front();
             }
             try {
-                for (std::size_t i = 0; i + passo_ <= bloco.size(); i += passo_)
-                    conjunto_.GuardaLinha(modelo_.ComDados(bloco.data() + i));
+                for (std::size_t i = 0; i < bloco.linhas; ++i)
+                    conjunto_.GuardaLinha(modelo_.ComDados(bloco.dados.get() + i * passo_));
             } catch (...) {
                 std::lock_guard trava(mutex_);
                 erro_ = std::current_exception();
@@ -500,11 +505,11 @@ private:
     const std::size_t tamanhoLinha_;
     const std::size_t passo_;  // the row's size rounded up to Alinhamento
     const std::size_t linhasPorBloco_;
-    std::vector<unsigned char> atual_;  // the block being filled, on the fetching thread
+    Bloco atual_;  // the block being filled, on the fetching thread
     std::mutex mutex_;
     std::condition_variable avisoTrabalho_, avisoEspaco_;
-    std::deque<std::vector<unsigned char>> cheios_;  // guarded by mutex_
-    std::vector<std::vector<unsigned char>> livres_;
+    std::deque<Bloco> cheios_;  // guarded by mutex_
+    std::vector<Bloco> livres_;
     bool fim_ = false, abandonada_ = false;
     std::exception_ptr erro_;
     std::thread thread_;
@@ -609,24 +614,6 @@ std::size_t TConjuntoDados::BytesDasLinhas() const {
 int TConjuntoDados::QuantidadeRegistros() const {
     if (!Ativo()) return 0;
     return static_cast<int>(todasVisiveis_ ? quantidade_ : visiveis_.size());
-}
-
-std::size_t TConjuntoDados::LinhaAtual() const {
-    if (linhaEmAvaliacao_ != SemLinha) return linhaEmAvaliacao_;
-    VerificaAberto();
-    if (QuantidadeRegistros() == 0) return SemLinha;
-    return LinhaDoRegistro(cursor_);
-}
-
-bool TConjuntoDados::NuloEm(std::size_t linha, int coluna) const {
-    if (linha == SemLinha) return true;  // an empty row set reads as NULLs
-    return Coluna(coluna).Nulo(linha);
-}
-
-std::string_view TConjuntoDados::VistaEm(std::size_t linha, int coluna) const {
-    const auto& c = Coluna(coluna);
-    if (c.Definicao().tipo != TipoCampo::Texto || NuloEm(linha, coluna)) return {};
-    return textos_[c.Id(linha)];
 }
 
 std::string TConjuntoDados::TextoEm(std::size_t linha, int coluna) const {

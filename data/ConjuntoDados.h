@@ -287,14 +287,27 @@ private:
     // Takes one row apart into the columns.
     void GuardaLinha(const LinhaResultado& linha);
     void ParaLeituraParalela();
-    std::size_t LinhaAtual() const;
+    // The row under the cursor, or SemLinha when the set shows none; read for
+    // every column of every row, so written here to be inlined.
+    std::size_t LinhaAtual() const {
+        if (linhaEmAvaliacao_ != SemLinha) return linhaEmAvaliacao_;
+        if (!Ativo()) VerificaAberto();
+        if ((todasVisiveis_ ? quantidade_ : visiveis_.size()) == 0) return SemLinha;
+        return LinhaDoRegistro(cursor_);
+    }
     std::size_t LinhaDoRegistro(int registro) const {
         return todasVisiveis_ ? static_cast<std::size_t>(registro) : visiveis_[static_cast<std::size_t>(registro)];
     }
     const ColunaCompacta& Coluna(int coluna) const { return colunas_[static_cast<std::size_t>(coluna)]; }
-    bool NuloEm(std::size_t linha, int coluna) const;
+    bool NuloEm(std::size_t linha, int coluna) const {
+        return linha == SemLinha || Coluna(coluna).Nulo(linha);  // an empty row set reads as NULLs
+    }
     std::string TextoEm(std::size_t linha, int coluna) const;
-    std::string_view VistaEm(std::size_t linha, int coluna) const;
+    std::string_view VistaEm(std::size_t linha, int coluna) const {
+        const auto& c = Coluna(coluna);
+        if (c.Definicao().tipo != TipoCampo::Texto || NuloEm(linha, coluna)) return {};
+        return textos_[c.Id(linha)];
+    }
     void AplicaFiltroEIndice();
     // Orders a row's index value against a key: <0, 0, >0.
     int ComparaChave(std::size_t linha, int coluna, const Valor& chave) const;

@@ -23,26 +23,45 @@ void EscreveGrupo(ContextoExportacao& c, const Documento& d, const Grupo& g) {
                                  d.situacao);
 }
 
-// The items of one document in runs of the same rate and CFOP.
-void PercorreGrupos(ContextoExportacao& c, const Documento& d) {
-    auto& doc = c.dm.CDSSaidas;
-    auto& itens = c.dm.CDSItensMov;
-    const double valorProdutos = doc.Campo("VALORPRODUTOS").Real();
-    const double frete = doc.Campo("FRETE").Real();
-    const double seguro = doc.Campo("VALORSEGURO").Real();
-    const double despesas = doc.Campo("VALORDESPESASACESSORIAS").Real();
-    // The amount by which goods and charges exceed the document's total.
-    const double desconto =
-        valorProdutos + despesas + seguro + doc.Campo("VALORSERVICOS").Real() + frete - doc.Campo("VALOR").Real();
+// The columns the walk of a document reads, looked up once for every document.
+struct ColunasDocumento {
+    explicit ColunasDocumento(const TConjuntoDados& doc, const TConjuntoDados& itens)
+        : valorProdutos(doc.Campo("VALORPRODUTOS")),
+          frete(doc.Campo("FRETE")),
+          seguro(doc.Campo("VALORSEGURO")),
+          despesas(doc.Campo("VALORDESPESASACESSORIAS")),
+          servicos(doc.Campo("VALORSERVICOS")),
+          valor(doc.Campo("VALOR")),
+          quantidade(itens.Campo("QUANTIDADEDEEMBALAGEM")),
+          valorUnitario(itens.Campo("VALORUNITARIO")),
+          aliquota(itens.Campo("ALIQUOTAICMS")),
+          cfop(itens.Campo("CFOP")),
+          cfopMovimento(itens.Campo("CFOP_MOV")),
+          situacao(itens.Campo("SITUACAOTRIBUTARIA")),
+          base(itens.Campo("BASEICMS")),
+          baseST(itens.Campo("BASEICMSST")) {}
+    TCampo valorProdutos, frete, seguro, despesas, servicos, valor;                           // of the document
+    TCampo quantidade, valorUnitario, aliquota, cfop, cfopMovimento, situacao, base, baseST;  // of its items
+};
 
-    const auto quantidade = itens.Campo("QUANTIDADEDEEMBALAGEM");
-    const auto valorUnitario = itens.Campo("VALORUNITARIO");
-    const auto aliquota = itens.Campo("ALIQUOTAICMS");
-    const auto cfop = itens.Campo("CFOP");
-    const auto cfopMovimento = itens.Campo("CFOP_MOV");
-    const auto situacao = itens.Campo("SITUACAOTRIBUTARIA");
-    const auto base = itens.Campo("BASEICMS");
-    const auto baseST = itens.Campo("BASEICMSST");
+// The items of one document in runs of the same rate and CFOP.
+void PercorreGrupos(ContextoExportacao& c, const Documento& d, const ColunasDocumento& k) {
+    auto& itens = c.dm.CDSItensMov;
+    const double valorProdutos = k.valorProdutos.Real();
+    const double frete = k.frete.Real();
+    const double seguro = k.seguro.Real();
+    const double despesas = k.despesas.Real();
+    // The amount by which goods and charges exceed the document's total.
+    const double desconto = valorProdutos + despesas + seguro + k.servicos.Real() + frete - k.valor.Real();
+
+    const auto& quantidade = k.quantidade;
+    const auto& valorUnitario = k.valorUnitario;
+    const auto& aliquota = k.aliquota;
+    const auto& cfop = k.cfop;
+    const auto& cfopMovimento = k.cfopMovimento;
+    const auto& situacao = k.situacao;
+    const auto& base = k.base;
+    const auto& baseST = k.baseST;
 
     auto novoGrupo = [&] {
         Grupo g;
@@ -71,12 +90,12 @@ void PercorreGrupos(ContextoExportacao& c, const Documento& d) {
         itens.Proximo();
         // Step 4: a note for sales already registered on a fiscal printer is
         // declared with its CFOP and no values.
-        const std::string cfopMov = cfopMovimento.Texto();
+        const std::string_view cfopMov = cfopMovimento.TextoVista();
         if (CFOPVendaJaEmECF(cfopMov)) {
             g = Grupo{};
             g.cfop = cfopMov;
             itens.Ultimo();
-        } else if (!itens.Fim() && aliquota.Real() == g.aliquota && cfop.Texto() == g.cfop) {
+        } else if (!itens.Fim() && aliquota.Real() == g.aliquota && cfop.TextoVista() == g.cfop) {
             continue;  // Step 5: same group
         }
         EscreveGrupo(c, d, g);  // Step 6
@@ -161,6 +180,9 @@ void EtapaDocumentos(ContextoExportacao& c) {
     const auto inscricao = saidas.Campo("INSCRICAOESTADUAL");
     const auto ufCliente = saidas.Campo("ESTADOCLIENTE");
     const auto cfopDocumento = saidas.Campo("CFOP");
+    const ColunasDocumento colunas(saidas, itens);
+    // Most documents share a few model codes: the last one's model is kept.
+    std::string codigoModelo, modeloDoCodigo;
     std::string descricao;
     while (!saidas.Fim() && !c.Cancelado()) {
         ++c.contador;
@@ -171,7 +193,7 @@ void EtapaDocumentos(ContextoExportacao& c) {
             .append("   Cliente:")
             .append(cliente.TextoVista());
         c.progresso.Descricao(descricao);
-        if (ModeloDois(modeloDoc.Texto())) {  // summarised in records 61
+        if (ModeloDois(modeloDoc.TextoVista())) {  // summarised in records 61
             saidas.Proximo();
             continue;
         }
@@ -191,8 +213,12 @@ void EtapaDocumentos(ContextoExportacao& c) {
         d.movimento = codMovimento.Texto();
         d.numero = numeroDoc.Texto();
         d.serie = SerieDocumento(serieDoc.Texto());
-        d.modelo = ModeloOuErro(CodigoModeloDocumento(modeloDoc.Texto(), modeloTerceiro.Nulo(), modeloTerceiro.Texto()),
-                                d.movimento, d.numero);
+        std::string codigo = CodigoModeloDocumento(modeloDoc.Texto(), modeloTerceiro.Nulo(), modeloTerceiro.Texto());
+        if (codigo != codigoModelo || codigoModelo.empty()) {
+            modeloDoCodigo = ModeloOuErro(codigo, d.movimento, d.numero);
+            codigoModelo = std::move(codigo);
+        }
+        d.modelo = modeloDoCodigo;
         d.data = movimento.TextoVista() == "S" ? dataDocumento.DataValor() : dataMovimento.DataValor();
         d.cnpj = docConsumidor.Texto();
         d.inscricao = inscricao.Texto();
@@ -208,7 +234,7 @@ void EtapaDocumentos(ContextoExportacao& c) {
             vazio.cfop = cfopDocumento.Texto();
             EscreveGrupo(c, d, vazio);
         } else {
-            PercorreGrupos(c, d);
+            PercorreGrupos(c, d, colunas);
         }
         saidas.Proximo();
     }

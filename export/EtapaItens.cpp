@@ -61,10 +61,9 @@ void EtapaItens(ContextoExportacao& c) {
     // Coupon sales are the coupon stages' business, model-2 notes are
     // summarised in records 61: neither takes part in this walk.
     itens.DefineFiltro(" ( AGRUPAMENTO <> 'ECF') ");
-    itens.DefineFiltroFuncao([](const TConjuntoDados& i) {
-        const std::string modelo = i.Campo("MODELODOC").Texto();
-        return !ModeloDois(modelo);
-    });
+    // The condition reads the row under evaluation through a column looked up once.
+    const auto modeloItem = itens.Campo("MODELODOC");
+    itens.DefineFiltroFuncao([modeloItem](const TConjuntoDados&) { return !ModeloDois(modeloItem.TextoVista()); });
     c.progresso.MaximoStatus(itens.QuantidadeRegistros());
     c.progresso.PosicaoStatus(0);
     itens.Primeiro();
@@ -103,7 +102,7 @@ void EtapaItens(ContextoExportacao& c) {
     double frete = 0, seguro = 0, despesas = 0;
     char textoNumero[16];
     while (!itens.Fim() && !c.Cancelado()) {
-        if (CFOPVendaJaEmECF(cfopMovimento.Texto())) {
+        if (CFOPVendaJaEmECF(cfopMovimento.TextoVista())) {
             itens.Proximo();
             numeroItem = 0;
             anterior = chaveAtual();
@@ -137,7 +136,7 @@ void EtapaItens(ContextoExportacao& c) {
             temModelo = true;
         }
         ++numeroItem;
-        const std::string st = situacao.Texto();
+        const std::string_view st = situacao.TextoVista();
         const bool semAliquota = SituacaoSemAliquota(st);
         const double qtd = quantidade.Real();
         const double unitario = valorUnitario.Real();

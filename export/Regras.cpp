@@ -6,7 +6,7 @@
 #include <charconv>
 #include <cmath>
 
-bool ModeloDois(const std::string& modeloDoc) { return Apara(modeloDoc) == "2" || modeloDoc == "02"; }
+bool ModeloDois(std::string_view modeloDoc) { return AparaEspacos(modeloDoc) == "2" || modeloDoc == "02"; }
 
 std::string SerieDocumento(const std::string& serieDoc) {
     std::string serie = Apara(serieDoc);
@@ -14,11 +14,11 @@ std::string SerieDocumento(const std::string& serieDoc) {
     return serie;
 }
 
-bool SituacaoSemAliquota(const std::string& situacao) {
+bool SituacaoSemAliquota(std::string_view situacao) {
     return situacao == "040" || situacao == "041" || situacao == "060";
 }
 
-bool CFOPVendaJaEmECF(const std::string& cfop) { return cfop == "5929" || cfop == "6929"; }
+bool CFOPVendaJaEmECF(std::string_view cfop) { return cfop == "5929" || cfop == "6929"; }
 
 std::string CodigoModeloDocumento(const std::string& modeloDoc, bool terceiroNulo, const std::string& modeloTerceiro) {
     const std::string terceiro = Apara(modeloTerceiro);
