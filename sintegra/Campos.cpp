@@ -38,6 +38,12 @@ constexpr std::uint64_t Potencia10[20] = {
     10000000000000000000ULL,
 };
 
+// "00" to "99", the two digits of each number below 100 side by side.
+constexpr char Pares[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
 // |valor| × 10^decimais rounded to the nearest integer, when that value is
 // clearly away from a tie: then rounding the binary value and rounding its
 // 15-digit form give the same integer. Returns false near a tie (or for huge
@@ -45,10 +51,11 @@ constexpr std::uint64_t Potencia10[20] = {
 bool ArredondaLonge(double valor, int decimais, std::uint64_t& resultado) {
     const double x = valor * static_cast<double>(Potencia10[decimais]);
     if (!(x < 4e15)) return false;
-    const double inteiro = std::floor(x);
-    const double fracao = x - inteiro;
+    // x is not negative and below 2^53: truncation is its floor, exactly.
+    const auto inteiro = static_cast<std::uint64_t>(x);
+    const double fracao = x - static_cast<double>(inteiro);
     if (std::fabs(fracao - 0.5) <= x * 1e-14 + 1e-9) return false;
-    resultado = static_cast<std::uint64_t>(inteiro) + (fracao > 0.5 ? 1 : 0);
+    resultado = inteiro + (fracao > 0.5 ? 1 : 0);
     return true;
 }
 
@@ -226,11 +233,21 @@ Linha& Linha::Valor(const char* campo, double valor, int largura, int decimais) 
         if (r >= Potencia10[largura])
             Recusa(campo, largura, TextoValor(valor, decimais),
                    "não cabe no campo, que aceita valores até " + MaiorValor(largura, decimais));
+        // Two digits at a time from the right while the value lasts, then
+        // zeros: most amounts have far fewer digits than their field.
         char* p = Reserva(largura);
-        for (int i = largura - 1; i >= 0; --i) {
-            p[i] = static_cast<char>('0' + r % 10);
-            r /= 10;
+        int i = largura;
+        for (; r >= 100; r /= 100) {
+            i -= 2;
+            std::memcpy(p + i, Pares + 2 * (r % 100), 2);
         }
+        if (r >= 10) {
+            i -= 2;
+            std::memcpy(p + i, Pares + 2 * r, 2);
+        } else {
+            p[--i] = static_cast<char>('0' + r);
+        }
+        std::memset(p, '0', static_cast<std::size_t>(i));
         return *this;
     }
     char digitos[TamanhoDigitosValor];

@@ -197,6 +197,28 @@ const std::string& Prepara(std::string& campo, std::string_view utf8, unsigned r
     return campo;
 }
 
+// Whether the rules would leave a text as it is: printable ASCII only (which
+// the conversion keeps), and nothing that a rule asked for takes away or
+// changes.
+bool JaPreparado(std::string_view texto, unsigned regras) {
+    if ((regras & Aparado) && !texto.empty() && (texto.front() == ' ' || texto.back() == ' ')) return false;
+    for (const char c : texto) {
+        if (c < 0x20 || c >= 0x7F) return false;  // a negative char is not ASCII either
+        if ((regras & SemPontuacao) && (c == '.' || c == ',' || c == '-' || c == '_' || c == '|' || c == '/'))
+            return false;
+        if ((regras & Digitos) && (c < '0' || c > '9')) return false;
+        if ((regras & Identidade) && (c == ' ' || (c >= 'a' && c <= 'z'))) return false;
+    }
+    return true;
+}
+
+// The field a text makes under the rules: the text itself when they would not
+// change it (the common case, and no copy), else Prepara's result in `campo`.
+std::string_view Campo(std::string& campo, std::string_view utf8, unsigned regras) {
+    if (JaPreparado(utf8, regras)) return utf8;
+    return Prepara(campo, utf8, regras);
+}
+
 // The document number of records 50 and 54: punctuation removed, and when longer
 // than six characters its last six, as the tax authority asks of electronic notes.
 const std::string& NumeroDocumento(std::string& campo, std::string_view utf8) {
@@ -214,11 +236,11 @@ void tSintegra::Registro10(std::string_view CNPJ, std::string_view InscricaoEsta
                            sintegra::Data DataInicial, sintegra::Data DataFinal, std::int64_t CodigoEstrutura,
                            std::int64_t CodigoNatureza, std::int64_t CodigoFinalidade) {
     Linha l = NovaLinha("10");
-    l.Direita(Prepara(campo_, CNPJ, SemPontuacao | Identidade), 14, '0')
-        .Esquerda(Prepara(campo_, InscricaoEstadual, SemPontuacao), 14, ' ')
-        .Esquerda(Prepara(campo_, NomeContribuinte, Nada), 35, ' ')
-        .Esquerda(Prepara(campo_, Municipio, Nada), 30, ' ')
-        .Esquerda(Prepara(campo_, UF, Nada), 2, ' ');
+    l.Direita(Campo(campo_, CNPJ, SemPontuacao | Identidade), 14, '0')
+        .Esquerda(Campo(campo_, InscricaoEstadual, SemPontuacao), 14, ' ')
+        .Esquerda(Campo(campo_, NomeContribuinte, Nada), 35, ' ')
+        .Esquerda(Campo(campo_, Municipio, Nada), 30, ' ')
+        .Esquerda(Campo(campo_, UF, Nada), 2, ' ');
     // The fax is DDD and number joined; a DDD written with its leading zero
     // ("048") makes one digit too many, and it is that zero that must go.
     Prepara(campo_, Fax, Digitos);
@@ -236,13 +258,13 @@ void tSintegra::Registro11(std::string_view Logradouro, std::string_view Numero,
                            std::string_view Bairro, std::string_view CEP, std::string_view NomeContato,
                            std::string_view Telefone) {
     Linha l = NovaLinha("11");
-    l.Esquerda(Prepara(campo_, Logradouro, Nada), 34, ' ')
-        .Direita(Prepara(campo_, Numero, Digitos), 5, '0')
-        .Esquerda(Prepara(campo_, Complemento, Nada), 22, ' ')
-        .Esquerda(Prepara(campo_, Bairro, Nada), 15, ' ')
-        .Esquerda(Prepara(campo_, CEP, Digitos), 8, '0')
-        .Esquerda(Prepara(campo_, NomeContato, Nada), 28, ' ')
-        .Direita(Prepara(campo_, Telefone, Digitos), 12, '0');
+    l.Esquerda(Campo(campo_, Logradouro, Nada), 34, ' ')
+        .Direita(Campo(campo_, Numero, Digitos), 5, '0')
+        .Esquerda(Campo(campo_, Complemento, Nada), 22, ' ')
+        .Esquerda(Campo(campo_, Bairro, Nada), 15, ' ')
+        .Esquerda(Campo(campo_, CEP, Digitos), 8, '0')
+        .Esquerda(Campo(campo_, NomeContato, Nada), 28, ' ')
+        .Direita(Campo(campo_, Telefone, Digitos), 12, '0');
     GravaLinha(l);
 }
 
@@ -256,9 +278,9 @@ void tSintegra::Registro90(std::string_view CNPJ, std::string_view InscricaoEsta
     for (auto qtd : {qtd50_, qtd54_, qtd60_, qtd61_, qtd74_, qtd75_, qtd88_})
         if (qtd > 0) ++linhas90;
     Linha l = NovaLinha("90");
-    l.Direita(Prepara(campo_, CNPJ, SemPontuacao | Identidade), 14, '0')
-        .Esquerda(Prepara(campo_, InscricaoEstadual, SemPontuacao), 14, ' ')
-        .Direita(Prepara(campo_, TipoTotalizado, Nada), 2, '0')
+    l.Direita(Campo(campo_, CNPJ, SemPontuacao | Identidade), 14, '0')
+        .Esquerda(Campo(campo_, InscricaoEstadual, SemPontuacao), 14, ' ')
+        .Direita(Campo(campo_, TipoTotalizado, Nada), 2, '0')
         .Inteiro("Total de registros", Total, 8)
         .Brancos(85)
         .InteiroEsquerda("Número de registros tipo 90", linhas90, 1, '0');
@@ -275,26 +297,26 @@ void tSintegra::Registro50(std::string_view CNPJ, std::string_view InscricaoEsta
     ++qtd50_;
     ++qtdTotal_;
     Linha l = NovaLinha("50");
-    l.Direita(Prepara(campo_, CNPJ, SemPontuacao | Identidade), 14, '0');
+    l.Direita(Campo(campo_, CNPJ, SemPontuacao | Identidade), 14, '0');
     // An Inscrição Estadual left blank is declared "ISENTO".
     Prepara(campo_, InscricaoEstadual, Aparado);
     if (campo_.empty()) campo_ = "ISENTO";
     TiraPontuacao(campo_);
     l.Esquerda(campo_, 14, ' ')
         .Data(DataEmissao)
-        .Esquerda(Prepara(campo_, UF, SemPontuacao), 2, ' ')
-        .Esquerda(Prepara(campo_, Modelo, SemPontuacao), 2, ' ')
-        .Esquerda(Prepara(campo_, Serie, SemPontuacao), 3, ' ')
+        .Esquerda(Campo(campo_, UF, SemPontuacao), 2, ' ')
+        .Esquerda(Campo(campo_, Modelo, SemPontuacao), 2, ' ')
+        .Esquerda(Campo(campo_, Serie, SemPontuacao), 3, ' ')
         .Direita(NumeroDocumento(campo_, Numero), 6, '0')
-        .Direita(Prepara(campo_, CFOP, SemPontuacao), 4, '0')
-        .Direita(Prepara(campo_, Emitente, SemPontuacao), 1, ' ')
+        .Direita(Campo(campo_, CFOP, SemPontuacao), 4, '0')
+        .Direita(Campo(campo_, Emitente, SemPontuacao), 1, ' ')
         .Valor("Valor total", ValorTotal, 13, 2)
         .Valor("Base de cálculo do ICMS", BaseCalculoICMS, 13, 2)
         .Valor("Valor do ICMS", ValorICMS, 13, 2)
         .Valor("Isenta ou não tributada", IsentaNaoTributada, 13, 2)
         .Valor("Outras", Outras, 13, 2)
         .Valor("Alíquota", Aliquota, 4, 2)
-        .Esquerda(Prepara(campo_, Situacao, SemPontuacao), 1, ' ');
+        .Esquerda(Campo(campo_, Situacao, SemPontuacao), 1, ' ');
     GravaLinha(l);
 }
 
@@ -306,14 +328,14 @@ void tSintegra::Registro54(std::string_view CNPJ, std::string_view Modelo, std::
     ++qtd54_;
     ++qtdTotal_;
     Linha l = NovaLinha("54");
-    l.Direita(Prepara(campo_, CNPJ, SemPontuacao | Identidade), 14, '0')
-        .Esquerda(Prepara(campo_, Modelo, Nada), 2, ' ')
-        .Esquerda(Prepara(campo_, Serie, Nada), 3, ' ')
+    l.Direita(Campo(campo_, CNPJ, SemPontuacao | Identidade), 14, '0')
+        .Esquerda(Campo(campo_, Modelo, Nada), 2, ' ')
+        .Esquerda(Campo(campo_, Serie, Nada), 3, ' ')
         .Direita(NumeroDocumento(campo_, Numero), 6, '0')
-        .Direita(Prepara(campo_, CFOP, Nada), 4, '0')
-        .Direita(Prepara(campo_, CST, Nada), 3, ' ')
-        .NumeroEmTexto("Número do item", Prepara(campo_, NumeroItem, Nada), 3)
-        .Esquerda(Prepara(campo_, CodigoProduto, Nada), 14, ' ')
+        .Direita(Campo(campo_, CFOP, Nada), 4, '0')
+        .Direita(Campo(campo_, CST, Nada), 3, ' ')
+        .NumeroEmTexto("Número do item", Campo(campo_, NumeroItem, Nada), 3)
+        .Esquerda(Campo(campo_, CodigoProduto, Nada), 14, ' ')
         .Valor("Quantidade", Quantidade, 11, 3)
         .Valor("Valor do produto", ValorProduto, 12, 2)
         .Valor("Valor do desconto ou despesa acessória", ValorDesconto, 12, 2)
@@ -335,9 +357,9 @@ void tSintegra::Registro60M(std::string_view NumeroSerie, std::string_view Numer
     Linha l = NovaLinha("60M");
     namespace L = larguras60;
     l.Data(DataEmissao)
-        .Esquerda(Prepara(campo_, NumeroSerie, Nada), L::SerieEquipamento, ' ')
-        .NumeroEmTexto("Número de ordem sequencial do equipamento", Prepara(campo_, NumeroOrdem, Nada), L::NumeroOrdem)
-        .Direita(Prepara(campo_, ModeloDocumento, Nada), 2, '0')
+        .Esquerda(Campo(campo_, NumeroSerie, Nada), L::SerieEquipamento, ' ')
+        .NumeroEmTexto("Número de ordem sequencial do equipamento", Campo(campo_, NumeroOrdem, Nada), L::NumeroOrdem)
+        .Direita(Campo(campo_, ModeloDocumento, Nada), 2, '0')
         .Inteiro("Contador de ordem de operação no início do dia", COOInicial, L::COO)
         .Inteiro("Contador de ordem de operação no fim do dia", COOFinal, L::COO)
         .Inteiro("Contador de redução Z", ContadorReducaoZ, L::ContadorReducaoZ)
@@ -353,7 +375,7 @@ void tSintegra::Registro60A(std::string_view NumeroSerie, std::string_view Aliqu
     ++qtd60_;
     ++qtdTotal_;
     Linha l = NovaLinha("60A");
-    l.Data(DataEmissao).Esquerda(Prepara(campo_, NumeroSerie, Nada), 20, ' ');
+    l.Data(DataEmissao).Esquerda(Campo(campo_, NumeroSerie, Nada), 20, ' ');
     // The typed-in codes FF, II and NN stand for the one-letter codes F, I and N.
     Prepara(campo_, Aliquota, Aparado);
     if (campo_ == "FF") campo_ = "F";
@@ -373,12 +395,12 @@ void tSintegra::Registro60D(std::string_view NumeroSerie, std::string_view Codig
     ++qtdTotal_;
     Linha l = NovaLinha("60D");
     l.Data(DataEmissao)
-        .Esquerda(Prepara(campo_, NumeroSerie, Nada), 20, ' ')
-        .Esquerda(Prepara(campo_, CodigoProduto, Nada), 14, ' ')
+        .Esquerda(Campo(campo_, NumeroSerie, Nada), 20, ' ')
+        .Esquerda(Campo(campo_, CodigoProduto, Nada), 14, ' ')
         .Valor("Quantidade", Quantidade, 13, 3)
         .Valor("Valor acumulado do produto", Valor, 16, 2)
         .Valor("Base de cálculo do ICMS", BaseCalculoICMS, 16, 2)
-        .Esquerda(Prepara(campo_, Aliquota, Nada), 4, ' ')
+        .Esquerda(Campo(campo_, Aliquota, Nada), 4, ' ')
         .Valor("Valor do ICMS", ValorICMS, 13, 2)
         .Brancos(19);
     GravaLinha(l);
@@ -392,15 +414,15 @@ void tSintegra::Registro60I(std::string_view NumeroSerie, std::string_view Model
     ++qtdTotal_;
     Linha l = NovaLinha("60I");
     l.Data(DataEmissao)
-        .Esquerda(Prepara(campo_, NumeroSerie, Nada), 20, ' ')
-        .Esquerda(Prepara(campo_, ModeloDocumento, Nada), 2, ' ')
+        .Esquerda(Campo(campo_, NumeroSerie, Nada), 20, ' ')
+        .Esquerda(Campo(campo_, ModeloDocumento, Nada), 2, ' ')
         .Inteiro("Número de ordem do documento fiscal", NumeroDocumento, 6)
         .Inteiro("Número do item", NumeroItem, 3)
-        .Esquerda(Prepara(campo_, CodigoProduto, Nada), 14, ' ')
+        .Esquerda(Campo(campo_, CodigoProduto, Nada), 14, ' ')
         .Valor("Quantidade", Quantidade, 13, 3)
         .Valor("Valor do produto", Valor, 13, 2)
         .Valor("Base de cálculo do ICMS", BaseCalculoICMS, 12, 2)
-        .Esquerda(Prepara(campo_, Aliquota, Nada), 4, ' ')
+        .Esquerda(Campo(campo_, Aliquota, Nada), 4, ' ')
         .Valor("Valor do ICMS", ValorICMS, 12, 2)
         .Brancos(16);
     GravaLinha(l);
@@ -411,12 +433,12 @@ void tSintegra::Registro60R(std::string_view MesAno, std::string_view CodigoProd
     ++qtd60_;
     ++qtdTotal_;
     Linha l = NovaLinha("60R");
-    l.Esquerda(Prepara(campo_, MesAno, Nada), 6, ' ')
-        .Esquerda(Prepara(campo_, CodigoProduto, Nada), 14, ' ')
+    l.Esquerda(Campo(campo_, MesAno, Nada), 6, ' ')
+        .Esquerda(Campo(campo_, CodigoProduto, Nada), 14, ' ')
         .Valor("Quantidade", Quantidade, 13, 3)
         .Valor("Valor acumulado do produto", Valor, 16, 2)
         .Valor("Base de cálculo do ICMS", BaseCalculoICMS, 16, 2)
-        .Esquerda(Prepara(campo_, Aliquota, Nada), 4, ' ')
+        .Esquerda(Campo(campo_, Aliquota, Nada), 4, ' ')
         .Brancos(54);
     GravaLinha(l);
 }
@@ -434,7 +456,7 @@ void tSintegra::Registro61(std::int64_t Modelo, std::string_view Serie, sintegra
         .Brancos(14)
         .Data(DataEmissao)
         .Inteiro("Modelo", Modelo, 2)
-        .Esquerda(Prepara(campo_, Serie, Nada), 3, ' ')
+        .Esquerda(Campo(campo_, Serie, Nada), 3, ' ')
         .Brancos(2)
         .Inteiro("Número inicial de ordem", NumeroInicial, 6)
         .Inteiro("Número final de ordem", NumeroFinal, 6)
@@ -455,7 +477,7 @@ void tSintegra::Registro61R(std::int64_t Mes, std::int64_t Ano, std::string_view
     Linha l = NovaLinha("61R");
     l.Inteiro("Mês de emissão", Mes, 2)
         .InteiroEsquerda("Ano de emissão", Ano, 4, ' ')
-        .Esquerda(Prepara(campo_, CodigoProduto, Nada), 14, ' ')
+        .Esquerda(Campo(campo_, CodigoProduto, Nada), 14, ' ')
         .Valor("Quantidade", Quantidade, 13, 3)
         .Valor("Valor bruto", Valor, 16, 2)
         .Valor("Base de cálculo do ICMS", BaseCalculoICMS, 16, 2)
@@ -470,13 +492,13 @@ void tSintegra::Registro74(std::string_view CodigoProduto, sintegra::Data DataIn
     ++qtdTotal_;
     Linha l = NovaLinha("74");
     l.Data(DataInventario)
-        .Esquerda(Prepara(campo_, CodigoProduto, Nada), 14, ' ')
+        .Esquerda(Campo(campo_, CodigoProduto, Nada), 14, ' ')
         .Valor("Quantidade do produto", Quantidade, 13, 3)
         .Valor("Valor do produto", Valor, 13, 2)
         .Fixo("1")  // goods owned and held by the informant
         .Zeros(14)
         .Brancos(14)
-        .Esquerda(Prepara(campo_, UF, Nada), 2, ' ')
+        .Esquerda(Campo(campo_, UF, Nada), 2, ' ')
         .Brancos(45);
     GravaLinha(l);
 }
@@ -490,10 +512,10 @@ void tSintegra::Registro75(std::string_view CodigoProduto, std::string_view Codi
     Linha l = NovaLinha("75");
     l.Data(DataInicial)
         .Data(DataFinal)
-        .Esquerda(Prepara(campo_, CodigoProduto, Nada), 14, ' ')
-        .Direita(Prepara(campo_, CodigoNCM, Nada), 8, ' ')
-        .Esquerda(Prepara(campo_, Descricao, Nada), 53, ' ')
-        .Esquerda(Prepara(campo_, Unidade, Nada), 6, ' ')
+        .Esquerda(Campo(campo_, CodigoProduto, Nada), 14, ' ')
+        .Direita(Campo(campo_, CodigoNCM, Nada), 8, ' ')
+        .Esquerda(Campo(campo_, Descricao, Nada), 53, ' ')
+        .Esquerda(Campo(campo_, Unidade, Nada), 6, ' ')
         .Valor("Alíquota do IPI", AliquotaIPI, 5, 2)
         .Valor("Alíquota do ICMS", AliquotaICMS, 4, 2)
         .Valor("Redução da base de cálculo do ICMS", ReducaoBaseCalculoICMS, 5, 2)
@@ -520,16 +542,16 @@ void tSintegra::Registro88EC(std::string_view NomeResponsavel, std::string_view 
     ++qtd88_;
     ++qtdTotal_;
     Linha l = NovaLinha("88EC");
-    l.Esquerda(Prepara(campo_, NomeResponsavel, Nada), 39, ' ')
-        .Direita(Prepara(campo_, CPF, Digitos), 11, '0')
-        .Esquerda(Prepara(campo_, CRC, Nada), 10, ' ');
+    l.Esquerda(Campo(campo_, NomeResponsavel, Nada), 39, ' ')
+        .Direita(Campo(campo_, CPF, Digitos), 11, '0')
+        .Esquerda(Campo(campo_, CRC, Nada), 10, ' ');
     // DDD and number joined, like the fax of record 10: a DDD with its leading
     // zero and a nine-digit number make twelve digits, and the zero goes.
     Prepara(campo_, Telefone, Digitos);
     UltimosCaracteres(campo_, 11);
     l.Esquerda(campo_, 11, '0')
-        .Esquerda(Prepara(campo_, Email, Nada), 50, ' ')
-        .Esquerda(Prepara(campo_, Indicador, Nada), 1, ' ');
+        .Esquerda(Campo(campo_, Email, Nada), 50, ' ')
+        .Esquerda(Campo(campo_, Indicador, Nada), 1, ' ');
     GravaLinha(l);
 }
 
@@ -537,9 +559,9 @@ void tSintegra::Registro88SME(std::string_view CNPJ, std::string_view InscricaoE
     ++qtd88_;
     ++qtdTotal_;
     Linha l = NovaLinha("88SME");
-    l.Direita(Prepara(campo_, CNPJ, SemPontuacao | Identidade), 14, '0')
-        .Direita(Prepara(campo_, InscricaoEstadual, SemPontuacao), 14, '0')
-        .Esquerda(Prepara(campo_, "SEM MOVIMENTO DE ENTRADAS", Nada), 34, ' ')
+    l.Direita(Campo(campo_, CNPJ, SemPontuacao | Identidade), 14, '0')
+        .Direita(Campo(campo_, InscricaoEstadual, SemPontuacao), 14, '0')
+        .Esquerda(Campo(campo_, "SEM MOVIMENTO DE ENTRADAS", Nada), 34, ' ')
         .Brancos(59);
     GravaLinha(l);
 }
@@ -548,9 +570,9 @@ void tSintegra::Registro88SMS(std::string_view CNPJ, std::string_view InscricaoE
     ++qtd88_;
     ++qtdTotal_;
     Linha l = NovaLinha("88SMS");
-    l.Direita(Prepara(campo_, CNPJ, SemPontuacao | Identidade), 14, '0')
-        .Direita(Prepara(campo_, InscricaoEstadual, SemPontuacao), 14, '0')
-        .Esquerda(Prepara(campo_, "SEM MOVIMENTO DE SAÍDAS", Nada), 34, ' ')
+    l.Direita(Campo(campo_, CNPJ, SemPontuacao | Identidade), 14, '0')
+        .Direita(Campo(campo_, InscricaoEstadual, SemPontuacao), 14, '0')
+        .Esquerda(Campo(campo_, "SEM MOVIMENTO DE SAÍDAS", Nada), 34, ' ')
         .Brancos(59);
     GravaLinha(l);
 }

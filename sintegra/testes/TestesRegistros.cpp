@@ -442,6 +442,54 @@ TEST(Registro88SFTest, IdentificaOFornecedor) {
     EXPECT_EQ(Campo(l, 126, 126), "1");
 }
 
+// ------------------------------------------------------------------ the text rules
+// A text the rules would leave as it is goes into its field without a copy;
+// one character that a rule changes must still send the whole text through
+// the rules. Each row: the text as given, and the field written.
+TEST(RegrasDeTextoTest, UmCaractereQueARegraMudaBastaParaAplicaLa) {
+    struct Caso {
+        std::string cnpj, ie, uf, modelo, serie, numero, logradouro, numeroPredio;
+        std::string campoCnpj, campoIe, campoUf, campoModelo, campoSerie, campoNumero, campoLogradouro,
+            campoNumeroPredio;
+    } casos[] = {
+        // As the rules leave them.
+        {"AB123", "123", "SP", "55", "1", "4567", "RUA A", "123", "000000000AB123", "123           ", "SP", "55", "1  ",
+         "004567", "RUA A" + std::string(29, ' '), "00123"},
+        // Punctuation, a blank and lower case in the CNPJ; blanks around the
+        // Inscrição and a dot in it; a hyphen in the UF; a tab in the model; an
+        // accent in the series; a slash in the number; DEL in the street; a
+        // letter among the building's digits.
+        {"ab 12.3", "  12.3 ", "S-P", "5\t", "\xc3\x89", "45/67", "RUA\x7f", "12A", "000000000AB123", "123           ",
+         "SP", "5 ", "\xc9  ", "004567", "RUA " + std::string(30, ' '), "00012"},
+        // An Inscrição of blanks is ISENTO; lower case stays outside the CNPJ.
+        {"ab12", "   ", "sp", "01", "u", "7", "rua", "", "0000000000AB12", "ISENTO        ", "sp", "01", "u  ",
+         "000007", "rua" + std::string(31, ' '), "00000"},
+        // One rule's character alone: a blank inside the CNPJ, one before the Inscrição.
+        {"A B", " 1", "SP", "55", "1", "1", "R", "9", "000000000000AB", "1             ", "SP", "55", "1  ", "000001",
+         "R" + std::string(33, ' '), "00009"},
+    };
+    for (const auto& c : casos) {
+        testes::PastaTemporaria pasta;
+        tSintegra s(pasta.Prefixo());
+        ASSERT_TRUE(s.AbreArquivo("R.TXT"));
+        s.Registro11(c.logradouro, c.numeroPredio, "", "", "", "", "");
+        s.Registro50(c.cnpj, c.ie, D(2010, 3, 1), c.uf, c.modelo, c.serie, c.numero, "5102", "P", 0, 0, 0, 0, 0, 0,
+                     "N");
+        s.FechaArquivo();
+        const auto linhas = testes::LinhasDoArquivo(s.NomeArquivoCompleto());
+        ASSERT_EQ(linhas.size(), 2u);
+        const std::string &r11 = linhas[0], &r50 = linhas[1];
+        EXPECT_EQ(Campo(r11, 3, 36), c.campoLogradouro) << c.logradouro;
+        EXPECT_EQ(Campo(r11, 37, 41), c.campoNumeroPredio) << c.numeroPredio;
+        EXPECT_EQ(Campo(r50, 3, 16), c.campoCnpj) << c.cnpj;
+        EXPECT_EQ(Campo(r50, 17, 30), c.campoIe) << c.ie;
+        EXPECT_EQ(Campo(r50, 39, 40), c.campoUf) << c.uf;
+        EXPECT_EQ(Campo(r50, 41, 42), c.campoModelo) << c.modelo;
+        EXPECT_EQ(Campo(r50, 43, 45), c.campoSerie) << c.serie;
+        EXPECT_EQ(Campo(r50, 46, 51), c.campoNumero) << c.numero;
+    }
+}
+
 // ------------------------------------------------------------------ counters and 90
 TEST(ContadoresTest, CadaTipoNoSeuContador) {
     testes::PastaTemporaria pasta;
