@@ -6,8 +6,8 @@
 // With --referencia the file written is compared byte for byte with ARQUIVO
 // (a change that must not change the file is measured against the file of the
 // build before it); a missing ARQUIVO is written, to compare later runs with.
-// --rodadas N measures (a) and (b) back to back N times and gives each round
-// and the best of each; --so-exportacao and --so-consultas run (b) or (a)
+// --rodadas N measures (a) and (b) back to back N times and gives each round,
+// the median of the rounds' ratios and the best of each; --so-exportacao and --so-consultas run (b) or (a)
 // alone in this process (for a profiler).
 #include "DMNelvora.h"
 #include "Medida.h"
@@ -302,9 +302,11 @@ int main(int argc, char** argv) {
     // Each round measures (a) and (b) one right after the other, so that both
     // meet much the same load; the figures below are the best of the rounds.
     Medida consultas, exportacao;
+    std::vector<double> razoes;  // of each round, (b) over the (a) measured just before
     for (int r = 1; r <= rodadas; ++r) {
         const Medida a = EmProcessoFilho([&] { return SoConsultas(banco); });
         const Medida b = EmProcessoFilho([&] { return Exporta(banco, saida); });
+        razoes.push_back(b.segundos / a.segundos);
         if (rodadas > 1)
             std::printf(
                 "rodada %d: (a) %.2f s, processador %.2f s; (b) %.2f s, processador %.2f s (%.2f s no thread "
@@ -332,6 +334,15 @@ int main(int argc, char** argv) {
     std::printf("(b) exportação completa:         %.2f s (%zu registros gravados)\n", exportacao.segundos,
                 exportacao.quantidade);
     std::printf("razão (b)/(a):                   %.2f (meta: até 1,05)\n", exportacao.segundos / consultas.segundos);
+    if (rodadas > 1) {
+        // A round that other work on the machine slowed stands out here
+        // instead of moving the figure.
+        std::sort(razoes.begin(), razoes.end());
+        const std::size_t n = razoes.size();
+        const double mediana = n % 2 ? razoes[n / 2] : (razoes[n / 2 - 1] + razoes[n / 2]) / 2;
+        std::printf("razões das rodadas:              mediana %.2f, de %.2f a %.2f\n", mediana, razoes.front(),
+                    razoes.back());
+    }
     std::printf("tempo de processador (a) e (b):  %.2f s e %.2f s, razão %.2f\n", consultas.processador,
                 exportacao.processador, exportacao.processador / consultas.processador);
     // On two free processors the export lasts about as long as its own
